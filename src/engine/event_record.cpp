@@ -1,0 +1,114 @@
+#include "engine/event_record.h"
+
+#include <cstdio>
+
+namespace corvane {
+
+const std::array<const char*, 24> FacilityNames = {
+    "Kernel", "User",  "Mail",  "System", "Security", "Internal", "Printer", "News",
+    "UUCP",   "Clock", "Security", "FTP", "NTP",      "Audit",    "Alert",   "Clock",
+    "Local0", "Local1", "Local2", "Local3", "Local4",  "Local5",   "Local6",  "Local7",
+};
+
+const std::array<const char*, 8> SeverityNames = {
+    "Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Informational", "Debug",
+};
+
+const std::array<const char*, kSeverityClassCount> SeverityClassWords = {
+    "Emergency", "Alert", "Critical", "Error",   "Warning",
+    "Notice",    "Information", "Debug", "Unknown",
+};
+
+std::string DecodePriority(int pri) {
+    if (pri < 0 || pri > 191) return "Unknown";
+    std::string text = FacilityNames[pri / 8];
+    text += '.';
+    text += SeverityNames[pri % 8];
+    return text;
+}
+
+SeverityClass ClassifySeverity(std::string_view priority) {
+    for (int i = 0; i < kSeverityClassCount - 1; ++i) {
+        if (priority.find(SeverityClassWords[i]) != std::string_view::npos) {
+            return static_cast<SeverityClass>(i);
+        }
+    }
+    return SeverityClass::Unknown;
+}
+
+std::string DailyLogFileName(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d.log", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return name;
+}
+
+std::string FormatLogLine(const EventRecord& ev) {
+    std::string line;
+    line.reserve(ev.time.size() + ev.priority.size() + ev.host.size() + ev.message.size() + 6);
+    line += ev.time;
+    line += ',';
+    line += ev.priority;
+    line += ',';
+    line += ev.host;
+    line += ',';
+    line += ev.message;
+    line += "\r\r\n";
+    return line;
+}
+
+EventRecord ParseLogLine(std::string_view line) {
+    EventRecord ev;
+    std::string* fields[3] = {&ev.time, &ev.priority, &ev.host};
+    size_t pos = 0;
+    for (std::string* field : fields) {
+        size_t comma = line.find(',', pos);
+        if (comma == std::string_view::npos) break;
+        field->assign(line.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+    std::string_view rest = line.substr(pos);
+    size_t end = rest.find_first_of("\r\n");
+    ev.message.assign(rest.substr(0, end));
+    return ev;
+}
+
+long ParseEventTime(std::string_view text) {
+    // Like strtol: optional blanks and sign, then digits; stops at the first other byte.
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (__LONG_MAX__ - 9) / 10) return negative ? -__LONG_MAX__ - 1 : __LONG_MAX__;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::string FormatMonitorMessage(MonitorKind kind, const EventRecord& ev) {
+    std::string text = kind == MonitorKind::Add ? "Add:" : "Delete:";
+    text += ev.time;
+    text += ',';
+    text += ev.priority;
+    text += ',';
+    text += ev.host;
+    text += ',';
+    text += ev.message;
+    return text;
+}
+
+std::string_view SeverityText(std::string_view priority) {
+    size_t dot = priority.find('.');
+    return dot == std::string_view::npos ? priority : priority.substr(dot + 1);
+}
+
+std::string_view FacilityText(std::string_view priority) {
+    size_t dot = priority.find('.');
+    return dot == std::string_view::npos ? std::string_view{} : priority.substr(0, dot);
+}
+
+}  // namespace corvane

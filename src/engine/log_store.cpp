@@ -1,0 +1,180 @@
+#include "engine/log_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::logstore {
+namespace {
+
+class LockedFile {
+public:
+    ~LockedFile() { Close(); }
+    // Opens and locks; retries while a rewrite swaps the file under us.
+    bool Open(const std::string& path, int flags, int lockOp) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0660);
+            if (fd_ < 0) return false;
+            while (::flock(fd_, lockOp) != 0) {
+                if (errno != EINTR) {
+                    Close();
+                    return false;
+                }
+            }
+            struct stat byFd {}, byPath {};
+            if (::fstat(fd_, &byFd) == 0 && ::stat(path.c_str(), &byPath) == 0 &&
+                byFd.st_ino == byPath.st_ino && byFd.st_dev == byPath.st_dev) {
+                return true;
+            }
+            Close();
+            if (!(flags & O_CREAT) && ::access(path.c_str(), F_OK) != 0) return false;
+        }
+        return false;
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool ReadFd(int fd, std::string& out) {
+    out.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+void ForEachLine(std::string_view data, const std::function<void(std::string_view line)>& fn) {
+    while (!data.empty()) {
+        size_t lf = data.find('\n');
+        std::string_view line = data.substr(0, lf);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        fn(line);
+        if (lf == std::string_view::npos) break;
+        data.remove_prefix(lf + 1);
+    }
+}
+
+bool Append(const std::string& path, std::string_view bytes) {
+    LockedFile file;
+    if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return false;
+    return WriteAll(file.fd(), bytes);
+}
+
+bool ReadAll(const std::string& path, std::string& out) {
+    LockedFile file;
+    if (!file.Open(path, O_RDONLY, LOCK_SH)) return false;
+    return ReadFd(file.fd(), out);
+}
+
+bool ReadLines(const std::string& path, const std::function<void(std::string_view line)>& fn) {
+    std::string data;
+    if (!ReadAll(path, data)) return false;
+    ForEachLine(data, fn);
+    return true;
+}
+
+RewriteResult Rewrite(const std::string& path, const KeepFn& keep, RewriteOptions options) {
+    RewriteResult result;
+    LockedFile file;
+    if (!file.Open(path, O_RDWR, LOCK_EX)) return result;
+    std::string data;
+    if (!ReadFd(file.fd(), data)) return result;
+
+    std::string kept;
+    kept.reserve(data.size());
+    ForEachLine(data, [&](std::string_view line) {
+        if (keep(line)) {
+            ++result.kept;
+            if (options.reformat) {
+                kept += FormatLogLine(ParseLogLine(line));
+            } else {
+                kept.append(line);
+                kept += "\r\r\n";
+            }
+        } else {
+            ++result.removed;
+        }
+    });
+
+    if (result.removed == 0 && !options.alwaysRewrite) {
+        result.ok = true;
+        return result;
+    }
+    if (result.kept == 0) {
+        result.ok = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+        result.deleted = result.ok;
+        return result;
+    }
+
+    std::string temp = path + ".tmpXXXXXX";
+    int tfd = ::mkstemp(temp.data());
+    if (tfd < 0) return result;
+    struct stat st {};
+    if (::fstat(file.fd(), &st) == 0) {
+        ::fchmod(tfd, st.st_mode & 07777);
+        if (::fchown(tfd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Keeping the group is best effort; the file stays readable by its owner.
+        }
+    }
+    bool written = WriteAll(tfd, kept) && ::fsync(tfd) == 0;
+    ::close(tfd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::vector<std::string> ListLogFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return files;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name.size() >= 4 && name.substr(name.size() - 4) == ".log") {
+            std::string full = folder + "/" + std::string(name);
+            struct stat st {};
+            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(full);
+        }
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace corvane::logstore

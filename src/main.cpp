@@ -1,0 +1,18 @@
+#include <cstdio>
+
+#include "host/run_mode.h"
+#include "host/service_mode.h"
+#ifdef CORVANE_WITH_UI
+#include "mainwnd/interface_main.h"
+#endif
+
+int main(int argc, char** argv) {
+    const corvane::RunMode mode = corvane::ParseRunMode(argc, argv);
+    if (mode == corvane::RunMode::Service) return corvane::RunServiceMode();
+#ifdef CORVANE_WITH_UI
+    return corvane::RunInterface(argc, argv, mode);
+#else
+    std::fprintf(stderr, "corvane: built without the window; start it with /service\n");
+    return 2;
+#endif
+}

@@ -1,0 +1,73 @@
+#include "platform/paths.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvane::platform {
+
+std::string DataFolder() {
+    const char* env = std::getenv("CORVANE_DATA_DIR");
+    if (env && *env) return env;
+    return "/var/lib/Nostrelle/Corvane";
+}
+
+int SyslogPort() {
+    const char* env = std::getenv("CORVANE_SYSLOG_PORT");
+    if (env && *env) {
+        char* end = nullptr;
+        long port = std::strtol(env, &end, 10);
+        if (end && *end == '\0' && port > 0 && port < 65536) return static_cast<int>(port);
+    }
+    return 514;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+bool EnsureDataFolder(const std::string& folder, std::string* error) {
+    gid_t group = static_cast<gid_t>(-1);
+    if (struct group* gr = ::getgrnam("corvane")) group = gr->gr_gid;
+
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = folder.find('/', pos + 1);
+        std::string level = folder.substr(0, pos);
+        if (level.empty()) continue;
+        if (::mkdir(level.c_str(), 0755) == 0 && group != static_cast<gid_t>(-1) &&
+            pos == std::string::npos) {
+            // Only the data folder itself is shared with the group.
+            if (::chown(level.c_str(), static_cast<uid_t>(-1), group) == 0) {
+                ::chmod(level.c_str(), 02770);
+            }
+        }
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = "cannot create data folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        if (error) *error = "data folder " + folder + " is not writable: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string ProgramFolder() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace corvane::platform

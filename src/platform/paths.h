@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace corvane::platform {
+
+// The data folder: $CORVANE_DATA_DIR, else /var/lib/Nostrelle/Corvane.
+std::string DataFolder();
+
+// UDP port of the syslog intake: $CORVANE_SYSLOG_PORT, else 514.
+int SyslogPort();
+
+// Creates the folder level by level. When the group "corvane" exists, new
+// levels and the folder itself belong to it with mode 2770. Returns false and
+// fills `error` when the folder is missing or cannot be written afterwards.
+bool EnsureDataFolder(const std::string& folder, std::string* error);
+
+// Folder of the running program, from /proc/self/exe.
+std::string ProgramFolder();
+
+// Joins a folder and a file name with one "/".
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace corvane::platform
