@@ -1,0 +1,25 @@
+#pragma once
+
+namespace corvane::platform {
+
+// A manual-reset event that poll() can wait on (an eventfd). Once set it
+// stays set; Reset() makes it usable again.
+class StopSignal {
+public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // Waits up to timeoutMs (-1: forever); true when set.
+    bool Wait(int timeoutMs) const;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace corvane::platform
