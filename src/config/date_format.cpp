@@ -38,6 +38,22 @@ std::string FormatDisplayDate(int64_t time, const std::string& pattern) {
     return std::string(buf, n);
 }
 
+int64_t ParseDisplayDate(const std::string& text, const std::string& pattern) {
+    std::string fmt = pattern.empty() ? "%x %X" : pattern;
+    // strptime reads unpadded numbers with the padded conversions.
+    ReplaceAll(fmt, "%#", "%");
+    std::tm local{};
+    local.tm_isdst = -1;
+    const char* end = ::strptime(text.c_str(), fmt.c_str(), &local);
+    if (!end) return 0;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return 0;
+    local.tm_isdst = -1;
+    std::time_t t = std::mktime(&local);
+    if (t == static_cast<std::time_t>(-1) || t < 0) return 0;
+    return static_cast<int64_t>(t);
+}
+
 std::string UserNotationToStored(const std::string& datePart, const std::string& timePart) {
     std::string d = datePart;
     ReplaceAll(d, "dd", "%d");

@@ -12,6 +12,11 @@ namespace corvane {
 // "Invalid DateTime".
 std::string FormatDisplayDate(int64_t time, const std::string& pattern);
 
+// The inverse of FormatDisplayDate for the same pattern: the text read as a
+// local date and time (daylight saving decided by the system). A text that
+// cannot be read, or a moment before 1970, gives 0.
+int64_t ParseDisplayDate(const std::string& text, const std::string& pattern);
+
 // "dd.MM.yyyy" + "h:mm:ss AM/PM" -> "%d.%m.%Y %#I:%M:%S %p".
 std::string UserNotationToStored(const std::string& datePart, const std::string& timePart);
 

@@ -49,3 +49,36 @@ TEST(Settings, SplitCommandParts) {
     EXPECT_EQ(parts, (std::vector<std::string>{"a", "b", "p", "", ""}));
     EXPECT_EQ(SplitCommandParts("prog", 5), (std::vector<std::string>(5)));
 }
+
+TEST(ParseDisplayDate, ReadsBackWhatFormatWrites) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const char* patterns[] = {"",
+                              "%Y-%m-%d %#H:%#M:%#S",
+                              "%m/%d/%Y %#I:%#M:%#S %p",
+                              "%d.%m.%Y %I:%M:%S %p",
+                              "%d.%m.%Y %H:%M:%S"};
+    // Winter and summer; the repeated autumn hour is ambiguous and left out.
+    const int64_t times[] = {1700000000, 1690000000, 86400};
+    for (const char* p : patterns) {
+        for (int64_t t : times) {
+            EXPECT_EQ(ParseDisplayDate(FormatDisplayDate(t, p), p), t) << p << " " << t;
+        }
+    }
+    struct Bad {
+        const char *text, *pattern;
+    } bad[] = {
+        {"", "%Y-%m-%d %#H:%#M:%#S"},
+        {"Invalid DateTime", ""},
+        {"2023-13-45 10:00:00", "%Y-%m-%d %H:%M:%S"},
+        {"2023-11-14 10:00:00 extra", "%Y-%m-%d %H:%M:%S"},
+        {"1950-01-01 10:00:00", "%Y-%m-%d %H:%M:%S"},
+        {"1899-01-01 10:00:00", "%Y-%m-%d %H:%M:%S"},
+    };
+    for (const auto& b : bad) EXPECT_EQ(ParseDisplayDate(b.text, b.pattern), 0) << b.text;
+    // Day-first text read with a month-first pattern lands elsewhere or nowhere.
+    EXPECT_NE(ParseDisplayDate("05.03.2024 10:00:00", "%m.%d.%Y %H:%M:%S"),
+              ParseDisplayDate("05.03.2024 10:00:00", "%d.%m.%Y %H:%M:%S"));
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
