@@ -1,0 +1,73 @@
+#include "export/list_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "export/csv_field.h"
+
+namespace corvane {
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ListExportSeparator(const std::string& path) {
+    std::string sep;
+    if (path.find(".csv") != std::string::npos) sep += ',';
+    if (path.find(".txt") != std::string::npos) sep += '\t';
+    return sep;
+}
+
+ListExportResult ExportListRows(const std::string& path,
+                                const std::vector<std::vector<std::string>>& rows) {
+    ListExportResult result;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        result.status = ListExportStatus::CannotCreate;
+        result.error = std::strerror(errno);
+        return result;
+    }
+    const std::string sep = ListExportSeparator(path);
+    std::string buffer;
+    bool ok = true;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) buffer += sep;
+            AppendCsvField(buffer, row[i], sep);
+        }
+        buffer += "\r\n";
+        // Lines reach the file in chunks, so a failure keeps what was written.
+        if (buffer.size() >= (1u << 16)) {
+            if (!(ok = WriteAll(fd, buffer))) break;
+            buffer.clear();
+        }
+    }
+    if (ok) ok = WriteAll(fd, buffer);
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        result.status = ListExportStatus::WriteFailed;
+        result.error = std::strerror(savedErrno);
+    }
+    return result;
+}
+
+}  // namespace corvane
