@@ -1,7 +1,20 @@
 #include "actions/mail_worker.h"
 
-// Placeholder until the SMTP client lands.
+#include <algorithm>
+#include <charconv>
+
 namespace corvane {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
 
 MailJob MakeMailJob(const CCorvaneDoc& s, std::string recipients, std::string subject,
                     std::string body) {
@@ -19,6 +32,48 @@ MailJob MakeMailJob(const CCorvaneDoc& s, std::string recipients, std::string su
     return job;
 }
 
-void DeliverMailJob(const MailJob&) {}
+std::vector<std::string> SplitRecipients(std::string_view list) {
+    std::vector<std::string> out;
+    while (!list.empty()) {
+        size_t cut = list.find(';');
+        std::string_view piece = list.substr(0, cut);
+        list = cut == std::string_view::npos ? std::string_view() : list.substr(cut + 1);
+        piece = Trim(piece);
+        if (!piece.empty()) out.emplace_back(piece);
+    }
+    return out;
+}
+
+smtp::SmtpSettings MailJobSettings(const MailJob& job) {
+    smtp::SmtpSettings cfg;
+    cfg.server = std::string(Trim(job.server));
+    cfg.port = std::string(Trim(job.port));
+    cfg.sender = job.sender;
+    cfg.user = job.user;
+    cfg.password = job.password;
+    cfg.security = job.security;
+    // A timeout that is no number, or out of range, would mean no wait or an
+    // endless one; the page offers 1 to 10 minutes.
+    std::string_view text = Trim(job.timeout);
+    int minutes = 1;
+    std::from_chars(text.data(), text.data() + text.size(), minutes);
+    minutes = std::clamp(minutes, 1, 10);
+    cfg.timeout = std::chrono::minutes(minutes);
+    return cfg;
+}
+
+smtp::DeliveryResult DeliverMailTo(const MailJob& job, const std::string& recipient) {
+    return smtp::SendMail(MailJobSettings(job), recipient, job.subject, job.body);
+}
+
+void DeliverMailJob(const MailJob& job, const MailOutcome& onEach) {
+    smtp::SmtpSettings cfg = MailJobSettings(job);
+    for (const std::string& recipient : SplitRecipients(job.recipients)) {
+        smtp::DeliveryResult result = smtp::SendMail(cfg, recipient, job.subject, job.body);
+        if (onEach) onEach(recipient, result);
+    }
+}
+
+void DeliverMailJob(const MailJob& job) { DeliverMailJob(job, nullptr); }
 
 }  // namespace corvane

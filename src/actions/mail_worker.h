@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "actions/smtp_client.h"
 #include "config/settings.h"
 
 namespace corvane {
@@ -18,8 +22,21 @@ struct MailJob {
 MailJob MakeMailJob(const CCorvaneDoc& settings, std::string recipients, std::string subject,
                     std::string body);
 
+// The addresses of a ";"-separated list in order, trimmed, empty pieces dropped.
+std::vector<std::string> SplitRecipients(std::string_view list);
+
+// The job's server settings; the timeout text counts minutes, kept within 1 to 10.
+smtp::SmtpSettings MailJobSettings(const MailJob& job);
+
+// One delivery to one recipient, with a text that tells what happened (for
+// the e-mail test page); the text never holds the credentials.
+smtp::DeliveryResult DeliverMailTo(const MailJob& job, const std::string& recipient);
+
+using MailOutcome = std::function<void(const std::string& recipient, const smtp::DeliveryResult&)>;
+
 // Sends the message to each recipient over its own connection; a failing
 // recipient does not stop the next. Runs on a worker thread.
 void DeliverMailJob(const MailJob& job);
+void DeliverMailJob(const MailJob& job, const MailOutcome& onEach);
 
 }  // namespace corvane
