@@ -83,8 +83,9 @@ long ParseEventTime(std::string_view text) {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > (__LONG_MAX__ - 9) / 10) return negative ? -__LONG_MAX__ - 1 : __LONG_MAX__;
-        value = value * 10 + (text[i] - '0');
+        const int digit = text[i] - '0';
+        if (value > (__LONG_MAX__ - digit) / 10) return negative ? -__LONG_MAX__ - 1 : __LONG_MAX__;
+        value = value * 10 + digit;
     }
     return negative ? -value : value;
 }

@@ -91,6 +91,12 @@ void ForEachLine(std::string_view data, const std::function<void(std::string_vie
 bool Append(const std::string& path, std::string_view bytes) {
     LockedFile file;
     if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return false;
+    struct stat st {};
+    if (::fstat(file.fd(), &st) == 0 && st.st_size == 0 && st.st_uid == ::geteuid() &&
+        (st.st_mode & 0660) != 0660) {
+        // A new file is shared with the data folder's group whatever the umask.
+        ::fchmod(file.fd(), 0660);
+    }
     return WriteAll(file.fd(), bytes);
 }
 

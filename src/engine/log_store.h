@@ -14,7 +14,7 @@
 // that the path still names the inode it locked, and reopens when not.
 namespace corvane::logstore {
 
-// Creates the file (mode 0660 with the process umask) when missing and appends
+// Creates the file (mode 0660, whatever the umask) when missing and appends
 // the bytes with one write. False when the file cannot be opened or written.
 bool Append(const std::string& path, std::string_view bytes);
 

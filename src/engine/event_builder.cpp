@@ -1,0 +1,57 @@
+#include "engine/event_builder.h"
+
+#include <array>
+
+namespace corvane {
+namespace {
+
+// DecodePriority of every PRI a datagram can carry, made once.
+const std::string& PriorityText(int pri) {
+    static const auto table = [] {
+        std::array<std::string, 193> t;
+        for (int i = 0; i < 192; ++i) t[i] = DecodePriority(i);
+        t[192] = DecodePriority(-1);
+        return t;
+    }();
+    return (pri >= 0 && pri < 192) ? table[pri] : table[192];
+}
+
+}  // namespace
+
+const std::string& EventBuilder::AddressText(uint32_t address) {
+    if (address != lastAddress_ || lastAddressText_.empty()) {
+        lastAddress_ = address;
+        lastAddressText_ = FormatIPv4(address);
+    }
+    return lastAddressText_;
+}
+
+const std::string& EventBuilder::TimeText(std::time_t t) {
+    if (t != lastTime_ || lastTimeText_.empty()) {
+        lastTime_ = t;
+        lastTimeText_ = std::to_string(static_cast<long long>(t));
+    }
+    return lastTimeText_;
+}
+
+bool EventBuilder::Build(std::string_view bytes, uint32_t address, std::time_t received,
+                         const CompiledFilters& filters, bool showNames, HostNameCache& names,
+                         AcceptedEvent& out) {
+    CleanDatagram(bytes, cleaned_);
+    if (cleaned_.text.empty()) return false;
+    const std::string& priority = PriorityText(cleaned_.pri);
+    const std::string_view message = StripTimestamp(cleaned_.text);
+    const std::string& addressText = AddressText(address);
+    if (!filters.Accepts(address, EventFields::Of(addressText, priority, message))) return false;
+
+    out.address = addressText;
+    out.resolvedName.clear();
+    if (showNames) out.resolvedName = names.Lookup(address, received);
+    out.record.time = TimeText(received);
+    out.record.priority = priority;
+    out.record.host = out.resolvedName.empty() ? addressText : out.resolvedName;
+    out.record.message.assign(message);
+    return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "engine/datagram.h"
+#include "engine/engine_hooks.h"
+#include "engine/filters.h"
+#include "engine/host_name_cache.h"
+
+namespace corvane {
+
+// Turns received datagrams into accepted events: cleaning and PRI, time-stamp
+// removal, the filters, then host naming. Keeps its buffers and the last
+// texts it made, so a burst costs few allocations.
+class EventBuilder {
+public:
+    // False when the datagram is empty after cleaning or the filters reject it.
+    // `names` is used only when showNames is set.
+    bool Build(std::string_view bytes, uint32_t address, std::time_t received,
+               const CompiledFilters& filters, bool showNames, HostNameCache& names,
+               AcceptedEvent& out);
+
+private:
+    const std::string& AddressText(uint32_t address);
+    const std::string& TimeText(std::time_t t);
+
+    CleanedDatagram cleaned_;
+    uint32_t lastAddress_ = 0;
+    std::string lastAddressText_;
+    std::time_t lastTime_ = -1;
+    std::string lastTimeText_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+#include "engine/wildcard.h"
+
+namespace corvane {
+
+// The four condition texts of a filter or an action, as the editors store them.
+struct Condition {
+    std::string_view host;      // dotted IPv4 address
+    std::string_view maskBits;  // decimal mask length
+    std::string_view facility;  // pattern
+    std::string_view severity;  // pattern
+    std::string_view message;   // pattern
+
+    static Condition Of(const CFilterItem& item) {
+        return {item.host, item.maskBits, item.facility, item.severity, item.message};
+    }
+    static Condition Of(const CActionItem& item) {
+        return {item.host, item.maskBits, item.facility, item.severity, item.message};
+    }
+};
+
+// The texts of an event that conditions look at.
+struct EventFields {
+    std::string_view address;   // sender's dotted IPv4 text, never the resolved name
+    std::string_view facility;  // priority text before its first "." (empty for "Unknown")
+    std::string_view severity;  // after the first "."; the whole text when there is none
+    std::string_view message;   // cleaned message after time-stamp removal
+
+    static EventFields Of(std::string_view address, std::string_view priority,
+                          std::string_view message) {
+        return {address, FacilityText(priority), SeverityText(priority), message};
+    }
+};
+
+// Leading decimal number of the text, like atoi; anything else gives 0.
+long ParseMaskLength(std::string_view maskBits);
+// 32-bit mask of a mask length; 0 and below give 0, 32 and above all ones.
+uint32_t MaskFromLength(long bits);
+// "255.255.255.0" for "24".
+std::string MaskFromBits(std::string_view maskBits);
+// Dotted IPv4 text to a number in host byte order; a text that is not a
+// valid dotted address gives 255.255.255.255.
+uint32_t ParseIPv4(std::string_view text);
+std::string FormatIPv4(uint32_t address);
+
+// base <= address <= (base | ~mask), with base the address as entered.
+bool MatchHostRange(std::string_view address, std::string_view host, std::string_view maskBits);
+
+// All four conditions hold (include filters, actions).
+bool RecordTest(const EventFields& event, const Condition& condition);
+// Any one condition holds (exclude filters).
+bool ExcludeTest(const EventFields& event, const Condition& condition);
+
+// Included (no include filters, or one passes the record test) and not
+// excluded (no exclude filter passes the exclude test).
+bool FilterAccepts(const EventFields& event, const CCorvaneDoc& settings);
+
+// A condition with its address range and patterns prepared once, for the
+// engine's per-datagram tests.
+class CompiledCondition {
+public:
+    explicit CompiledCondition(const Condition& condition);
+    bool HostMatches(uint32_t address) const { return base_ <= address && address <= top_; }
+    bool RecordTest(uint32_t address, const EventFields& event) const;
+    bool ExcludeTest(uint32_t address, const EventFields& event) const;
+
+private:
+    uint32_t base_;
+    uint32_t top_;
+    WildcardPattern facility_;
+    WildcardPattern severity_;
+    WildcardPattern message_;
+};
+
+// The include and exclude lists of one settings snapshot, prepared.
+class CompiledFilters {
+public:
+    explicit CompiledFilters(const CCorvaneDoc& settings);
+    bool Accepts(uint32_t address, const EventFields& event) const;
+
+private:
+    std::vector<CompiledCondition> include_;
+    std::vector<CompiledCondition> exclude_;
+};
+
+}  // namespace corvane
