@@ -1,0 +1,63 @@
+#include "reports/report_loader.h"
+
+#include <sys/stat.h>
+
+#include <unordered_set>
+
+#include "engine/log_store.h"
+
+namespace corvane {
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& stop,
+                      const ReportProgress& progress) {
+    ReportData data(request.kind, request.dateFormat);
+    const std::unordered_set<std::string> selected(request.selectedLogs.begin(),
+                                                   request.selectedLogs.end());
+    const auto files = logstore::ListLogFiles(request.dataFolder);
+    uint64_t total = 0;
+    for (const auto& path : files) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+    }
+
+    uint64_t done = 0;
+    int shown = -1;
+    auto report = [&](uint64_t position) {
+        int percent = total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, position * 100 / total));
+        if (percent > shown) {
+            shown = percent;
+            if (progress && percent < 100) progress(percent);
+        }
+    };
+    report(0);
+
+    std::string bytes;
+    for (const auto& path : files) {
+        if (stop.load(std::memory_order_relaxed)) break;
+        if (!selected.count(BaseName(path))) continue;
+        if (!logstore::ReadAll(path, bytes)) continue;
+        const char* start = bytes.data();
+        logstore::ForEachLine(bytes, [&](std::string_view line) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            data.Add(ParseLogLine(line));
+            report(done + static_cast<uint64_t>(line.data() + line.size() - start));
+        });
+        done += bytes.size();
+        report(done);
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+    data.FinishLoading();
+    if (progress) progress(100);
+    return data;
+}
+
+}  // namespace corvane
