@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "engine/event_record.h"
+#include "engine/host_name_cache.h"
+#include "engine/log_store.h"
+#include "engine/receiver.h"
+#include "engine_test_util.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+class CaptureMonitor : public IMonitorSink {
+public:
+    void Send(std::string_view message) override {
+        std::lock_guard lock(mutex);
+        messages.emplace_back(message);
+    }
+    std::vector<std::string> Messages() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+class CaptureListener : public IEventListener {
+public:
+    void OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc&) override {
+        std::lock_guard lock(mutex);
+        events.push_back(event);
+    }
+    std::vector<AcceptedEvent> Events() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    std::mutex mutex;
+    std::vector<AcceptedEvent> events;
+};
+
+class CountingTask : public IPassTask {
+public:
+    void OnPass(int64_t now, const CCorvaneDoc&, IMonitorSink&) override {
+        lastNow = now;
+        ++passes;
+    }
+    std::atomic<int> passes{0};
+    std::atomic<int64_t> lastNow{0};
+};
+
+// One engine on a free loopback port with a temporary data folder.
+struct Engine {
+    explicit Engine(CCorvaneDoc doc = {}) : settings(std::move(doc)) {
+        port = FreeUdpPort();
+        EngineContext context;
+        context.dataFolder = dir.path();
+        context.port = port;
+        context.settings = &settings;
+        context.monitor = &monitor;
+        context.listeners = {&listener};
+        context.tasks = {&task};
+        engine = std::make_unique<CSyslogThread>(context);
+        std::string error;
+        started = engine->Start(&error);
+        EXPECT_TRUE(started) << error;
+    }
+    std::vector<EventRecord> Stored() {
+        std::vector<EventRecord> out;
+        logstore::ForEachLine(ReadAllLogs(dir.path()),
+                              [&](std::string_view line) { out.push_back(ParseLogLine(line)); });
+        return out;
+    }
+    bool WaitStored(size_t count) {
+        return WaitFor([&] { return CountLines(ReadAllLogs(dir.path())) >= count; });
+    }
+
+    TempDir dir;
+    SettingsStore settings;
+    CaptureMonitor monitor;
+    CaptureListener listener;
+    CountingTask task;
+    int port = 0;
+    bool started = false;
+    std::unique_ptr<CSyslogThread> engine;
+};
+
+CFilterItem Filter(const char* facility, const char* severity, const char* message) {
+    CFilterItem f;
+    f.facility = facility;
+    f.severity = severity;
+    f.message = message;
+    return f;
+}
+
+}  // namespace
+
+TEST(Receiver, StoresTheExactLineThenTellsMonitorAndListeners) {
+    Engine e;
+    const auto before = std::time(nullptr);
+    UdpSender sender(e.port);
+    ASSERT_TRUE(sender.Send("<34>Oct 11 22:14:15 mymachine su: 'su root' failed"));
+    ASSERT_TRUE(sender.Send("<14>"));  // empty after cleaning: ignored
+    ASSERT_TRUE(sender.Send("plain, with comma"));
+    ASSERT_TRUE(e.WaitStored(2));
+    const auto after = std::time(nullptr);
+
+    std::string bytes = ReadAllLogs(e.dir.path());
+    size_t comma = bytes.find(',');
+    ASSERT_NE(comma, std::string::npos);
+    const long t = ParseEventTime(bytes.substr(0, comma));
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+    const std::string ts = std::to_string(t);
+    EXPECT_EQ(bytes, ts + ",Security.Critical,127.0.0.1,mymachine su: 'su root' failed\r\r\n" + ts +
+                         ",Unknown,127.0.0.1,plain, with comma\r\r\n");
+    EXPECT_TRUE(std::filesystem::exists(e.dir.path() + "/" + DailyLogFileName(t)));
+
+    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 2; }));
+    auto events = e.listener.Events();
+    EXPECT_EQ(events[0].record.message, "mymachine su: 'su root' failed");
+    EXPECT_EQ(events[0].address, "127.0.0.1");
+    EXPECT_EQ(events[0].resolvedName, "");
+    EXPECT_EQ(e.monitor.Messages(),
+              (std::vector<std::string>{
+                  "Add:" + ts + ",Security.Critical,127.0.0.1,mymachine su: 'su root' failed",
+                  "Add:" + ts + ",Unknown,127.0.0.1,plain, with comma"}));
+    EXPECT_TRUE(WaitFor([&] { return e.task.passes > 0; }));
+    EXPECT_GE(e.task.lastNow.load(), before);
+}
+
+TEST(Receiver, FiltersComeFromTheCurrentSettings) {
+    CCorvaneDoc doc;
+    doc.includeFilters["keep"] = Filter("*", "*", "*keep*");
+    doc.excludeFilters["debug"] = Filter("nothing", "Debug", "nothing");
+    doc.excludeFilters["debug"].host = "255.255.255.255";
+    doc.excludeFilters["debug"].maskBits = "32";
+    Engine e(doc);
+    UdpSender sender(e.port);
+    sender.Send("<13>keep one");
+    sender.Send("<13>drop one");
+    sender.Send("<15>keep but debug");
+    sender.Send("<13>KEEP two");
+    ASSERT_TRUE(e.WaitStored(2));
+
+    e.settings.Replace(CCorvaneDoc{});  // a reload drops the filters
+    sender.Send("<13>drop one, now kept");
+    ASSERT_TRUE(e.WaitStored(3));
+    std::vector<std::string> messages;
+    for (const auto& ev : e.Stored()) messages.push_back(ev.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"keep one", "KEEP two", "drop one, now kept"}));
+    EXPECT_EQ(e.listener.Events().size(), 3u);
+}
+
+TEST(Receiver, LargestDatagramIsOneLine) {
+    Engine e;
+    UdpSender sender(e.port);
+    std::string big = "<13>" + std::string(65503, 'b');
+    ASSERT_TRUE(sender.Send(big));
+    ASSERT_TRUE(e.WaitStored(1));
+    auto stored = e.Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].message, std::string(65503, 'b'));
+}
+
+TEST(Receiver, BurstIsStoredWhole) {
+    Engine e;
+    UdpSender sender(e.port);
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(sender.Send("<14>burst " + std::to_string(i) + std::string(60, '.')));
+    }
+    ASSERT_TRUE(e.WaitStored(kCount));
+    auto stored = e.Stored();
+    ASSERT_EQ(stored.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; i += 997) {
+        EXPECT_EQ(stored[i].message, "burst " + std::to_string(i) + std::string(60, '.'));
+    }
+}
+
+TEST(Receiver, HostNamesWhenAsked) {
+    CCorvaneDoc doc;
+    doc.hostsDisplay = 1;
+    doc.includeFilters["loopback"].host = "127.0.0.1";  // filters test the address
+    doc.includeFilters["loopback"].maskBits = "32";
+    Engine e(doc);
+    UdpSender sender(e.port);
+    sender.Send("<13>named");
+    ASSERT_TRUE(e.WaitStored(1));
+    const std::string name = HostNameCache::ResolveAddress(0x7F000001);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(e.Stored()[0].host, name);
+    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 1; }));
+    EXPECT_EQ(e.listener.Events()[0].address, "127.0.0.1");
+    EXPECT_EQ(e.listener.Events()[0].resolvedName, name);
+}
+
+TEST(Receiver, SecondEngineOnThePortFailsWithAReason) {
+    Engine first;
+    EngineContext context;
+    context.dataFolder = first.dir.path();
+    context.port = first.port;
+    CSyslogThread second(context);
+    std::string error;
+    EXPECT_FALSE(second.Start(&error));
+    EXPECT_NE(error.find("cannot bind UDP port " + std::to_string(first.port)), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("in use"), std::string::npos) << error;
+
+    // The first engine still gets everything.
+    UdpSender sender(first.port);
+    sender.Send("<13>still here");
+    EXPECT_TRUE(first.WaitStored(1));
+}
+
+TEST(Receiver, StopsWhileIdleAndCanBeDestroyedUnstarted) {
+    Engine e;
+    e.engine->Stop();
+    e.engine->Join();
+    // The port is free again once the engine has ended.
+    EngineContext context;
+    context.dataFolder = e.dir.path();
+    context.port = e.port;
+    CSyslogThread again(context);
+    std::string error;
+    EXPECT_TRUE(again.Start(&error)) << error;
+    CSyslogThread never(context);  // never started: destroying it must not hang
+}
