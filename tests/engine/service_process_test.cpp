@@ -1,0 +1,206 @@
+// The real program: build/corvane /service with its data folder and port
+// moved by the environment, fed with real datagrams.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "config/settings_file.h"
+#include "engine/event_record.h"
+#include "engine/log_store.h"
+#include "engine_test_util.h"
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// True while some socket holds the UDP port on every address.
+bool PortTaken(int port) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
+    ::close(fd);
+    return taken;
+}
+
+class Service {
+public:
+    // stderr goes to a file beside the data folder's top level.
+    Service(const std::string& top, const std::string& folder, int port)
+        : folder_(folder), stderr_(top + "/stderr.txt"), port_(port) {}
+    Service(const std::string& folder, int port) : Service(folder, folder, port) {}
+    ~Service() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Spawn() {
+        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder_,
+                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port_)};
+        for (char** e = environ; *e; ++e) {
+            std::string_view v = *e;
+            if (v.starts_with("CORVANE_DATA_DIR=") || v.starts_with("CORVANE_SYSLOG_PORT=")) continue;
+            env.emplace_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = CORVANE_BINARY, arg = "/service";
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, StderrPath().c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    // Started and listening: the port is bound by the program.
+    bool StartListening() {
+        return Spawn() && WaitFor([&] { return PortTaken(port_) || Exited(); }) && !Exited();
+    }
+    bool Exited() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+            pid_ = -1;
+            return true;
+        }
+        return false;
+    }
+    // Sends the signal and waits for the program to end; its exit status.
+    int StopWith(int sig) {
+        ::kill(pid_, sig);
+        EXPECT_TRUE(WaitFor([&] { return Exited(); }));
+        return status_;
+    }
+    int WaitExit() {
+        EXPECT_TRUE(WaitFor([&] { return Exited(); }));
+        return status_;
+    }
+    std::string Stderr() const { return ReadFile(StderrPath()); }
+    pid_t pid() const { return pid_; }
+
+private:
+    const std::string& StderrPath() const { return stderr_; }
+    std::string folder_;
+    std::string stderr_;
+    int port_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+}  // namespace
+
+TEST(ServiceProcess, StoresTheDatagramAsOneExactLineAndEndsOnSigterm) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/data/nested";  // created level by level
+    const int port = FreeUdpPort();
+    Service service(dir.path(), folder, port);
+    ASSERT_TRUE(service.StartListening()) << service.Stderr();
+
+    const auto before = std::time(nullptr);
+    UdpSender sender(port);
+    ASSERT_TRUE(sender.Send("<34>Oct 11 22:14:15 mymachine su: 'su root' failed"));
+    ASSERT_TRUE(WaitFor([&] { return CountLines(ReadAllLogs(folder)) == 1; }));
+    const auto after = std::time(nullptr);
+
+    std::string line;
+    std::string name;
+    for (auto t = before; t <= after && line.empty(); ++t) {
+        name = DailyLogFileName(t);
+        line = ReadFile(folder + "/" + name);
+    }
+    const long t = ParseEventTime(line);
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+    EXPECT_EQ(name, DailyLogFileName(t));
+    EXPECT_EQ(line,
+              std::to_string(t) + ",Security.Critical,127.0.0.1,mymachine su: 'su root' failed\r\r\n");
+
+    const int status = service.StopWith(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << service.Stderr();
+    EXPECT_FALSE(PortTaken(port));
+}
+
+TEST(ServiceProcess, EndsCleanlyOnSigintUnderLoad) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    Service service(dir.path(), port);
+    ASSERT_TRUE(service.StartListening()) << service.Stderr();
+    UdpSender sender(port);
+    for (int i = 0; i < 2000; ++i) sender.Send("<13>load " + std::to_string(i));
+    const int status = service.StopWith(SIGINT);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << service.Stderr();
+    // Whatever was stored is whole lines.
+    std::string all = ReadAllLogs(dir.path());
+    logstore::ForEachLine(all, [](std::string_view line) {
+        EXPECT_TRUE(ParseLogLine(line).message.starts_with("load ")) << line;
+    });
+}
+
+TEST(ServiceProcess, PortHeldElsewhereIsAClearFailure) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    Service service(dir.path(), port);
+    ASSERT_TRUE(service.Spawn());
+    const int status = service.WaitExit();
+    ::close(holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    EXPECT_NE(service.Stderr().find("cannot bind UDP port " + std::to_string(port)),
+              std::string::npos)
+        << service.Stderr();
+}
+
+TEST(ServiceProcess, FiltersFromTheSettingsFileAndItsReload) {
+    TempDir dir;
+    CCorvaneDoc doc;
+    doc.excludeFilters["noise"].host = "255.255.255.255";
+    doc.excludeFilters["noise"].maskBits = "32";
+    doc.excludeFilters["noise"].facility = "none";
+    doc.excludeFilters["noise"].severity = "none";
+    doc.excludeFilters["noise"].message = "*noise*";
+    std::string error;
+    const std::string ini = dir.path() + "/" + kSettingsFileName;
+    if (!WriteSettingsFile(ini, doc, &error)) GTEST_SKIP() << "settings file: " << error;
+
+    const int port = FreeUdpPort();
+    Service service(dir.path(), port);
+    ASSERT_TRUE(service.StartListening()) << service.Stderr();
+    UdpSender sender(port);
+    sender.Send("<13>some noise here");
+    sender.Send("<13>signal one");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(ReadAllLogs(dir.path())) == 1; }));
+
+    ASSERT_TRUE(WriteSettingsFile(ini, CCorvaneDoc{}, &error)) << error;
+    ::kill(service.pid(), SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return service.Stderr().find("reload") != std::string::npos; }))
+        << service.Stderr();
+    sender.Send("<13>more noise, kept now");
+    ASSERT_TRUE(WaitFor([&] { return CountLines(ReadAllLogs(dir.path())) == 2; }));
+    std::vector<std::string> messages;
+    logstore::ForEachLine(ReadAllLogs(dir.path()), [&](std::string_view line) {
+        messages.push_back(ParseLogLine(line).message);
+    });
+    EXPECT_EQ(messages, (std::vector<std::string>{"signal one", "more noise, kept now"}));
+    EXPECT_EQ(WEXITSTATUS(service.StopWith(SIGTERM)), 0);
+}
