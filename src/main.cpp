@@ -2,11 +2,14 @@
 
 #include "host/run_mode.h"
 #include "host/service_mode.h"
+#include "host/unit_command.h"
 #ifdef CORVANE_WITH_UI
 #include "mainwnd/interface_main.h"
 #endif
 
 int main(int argc, char** argv) {
+    int exitCode = 0;
+    if (corvane::RunUnitCommand(argc, argv, &exitCode)) return exitCode;
     const corvane::RunMode mode = corvane::ParseRunMode(argc, argv);
     if (mode == corvane::RunMode::Service) return corvane::RunServiceMode();
 #ifdef CORVANE_WITH_UI

@@ -1,10 +1,38 @@
 #include "host/app.h"
 
+#include "host/engine_runner.h"
 #include "platform/paths.h"
 
 namespace corvane {
 
-CCorvaneApp::CCorvaneApp()
-    : dataFolder(platform::DataFolder()), programFolder(platform::ProgramFolder()) {}
+CCorvaneApp::CCorvaneApp(RunMode mode)
+    : runMode(mode), dataFolder(platform::DataFolder()), programFolder(platform::ProgramFolder()) {
+    if (mode == RunMode::Service) serviceInstalled = 1;
+}
+
+CCorvaneApp::~CCorvaneApp() = default;
+
+bool CCorvaneApp::StartEngineThread(std::string* error) {
+    if (!engine_) {
+        engine_ = std::make_unique<EngineRunner>(*this);
+        engine_->onHandedOver = [this] {
+            if (onHandedOver_) onHandedOver_();
+        };
+    }
+    const auto role =
+        runMode == RunMode::Service ? platform::EngineRole::Service : platform::EngineRole::Interface;
+    return engine_->Start(role, error);
+}
+
+bool CCorvaneApp::StopEngineThread(int waitMs) {
+    if (!engine_) return true;
+    return engine_->Stop(waitMs);
+}
+
+bool CCorvaneApp::EngineRunning() const { return engine_ && engine_->Running(); }
+
+void CCorvaneApp::SetEngineHandedOver(std::function<void()> callback) {
+    onHandedOver_ = std::move(callback);
+}
 
 }  // namespace corvane

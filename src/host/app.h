@@ -3,12 +3,15 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "config/settings_store.h"
 #include "engine/event_record.h"
+#include "host/run_mode.h"
 #include "platform/stop_signal.h"
 
 namespace corvane {
@@ -41,10 +44,27 @@ private:
 // Per-class event counts, updated from several threads.
 using SeverityCounts = std::array<std::atomic<int>, kSeverityClassCount>;
 
+class EngineRunner;
+
 // The application object: what every part of a process shares.
 class CCorvaneApp {
 public:
-    CCorvaneApp();
+    explicit CCorvaneApp(RunMode mode = RunMode::Interactive);
+    ~CCorvaneApp();
+
+    // Starts this process's engine: takes the data folder's engine lock (a
+    // service start asks an interface's engine to hand over), binds the port
+    // and runs the receiver with the hooks of BuildEngineContext. False with
+    // the reason when another engine runs or the port cannot be bound.
+    bool StartEngineThread(std::string* error = nullptr);
+    // Signals engineStop and waits up to waitMs for the current batch to end.
+    bool StopEngineThread(int waitMs);
+    bool EngineRunning() const;
+    // Called on an engine thread when a starting service took this
+    // interface's engine over; the process goes on as its monitor.
+    void SetEngineHandedOver(std::function<void()> callback);
+
+    RunMode runMode = RunMode::Interactive;
 
     std::string version = CORVANE_VERSION;
     std::string dataFolder;
@@ -55,6 +75,10 @@ public:
     SettingsStore settings;
     platform::StopSignal engineStop;   // stops the engine
     platform::StopSignal monitorStop;  // stops the monitor server, apart from the engine
+
+private:
+    std::function<void()> onHandedOver_;
+    std::unique_ptr<EngineRunner> engine_;  // last: ends before the members it uses
 };
 
 }  // namespace corvane

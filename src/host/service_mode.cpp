@@ -3,32 +3,28 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config/settings_file.h"
 #include "config/settings_store.h"
-#include "engine/receiver.h"
-#include "monitor/monitor_client.h"
+#include "host/app.h"
+#include "platform/firewall.h"
 #include "platform/paths.h"
+#include "platform/service_notify.h"
 
 namespace corvane {
 
-int RunServiceMode() {
-    const std::string folder = platform::DataFolder();
-    std::string error;
-    if (!platform::EnsureDataFolder(folder, &error)) {
-        std::fprintf(stderr, "corvane: %s\n", error.c_str());
-        return 1;
-    }
-    CCorvaneDoc doc;
-    if (!OnNewDocument(folder, doc, &error)) {
-        std::fprintf(stderr, "corvane: %s\n", error.c_str());
-        return 1;
-    }
-    SettingsStore settings(std::move(doc));
+namespace {
 
+// How long a stop waits for the engine's current batch before the process ends.
+constexpr int kStopWaitMs = 5000;
+
+}  // namespace
+
+int RunServiceMode() {
     // Signals are taken synchronously by this thread; every other thread
-    // inherits the blocked mask.
+    // inherits the blocked mask. Other signals keep their defaults.
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -36,22 +32,37 @@ int RunServiceMode() {
     sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-    MonitorClient monitor(MonitorSocketPath(folder));
-    EngineContext context;
-    context.dataFolder = folder;
-    context.port = platform::SyslogPort();
-    context.settings = &settings;
-    context.monitor = &monitor;
-    CSyslogThread engine(context);
-    if (!engine.Start(&error)) {
+    CCorvaneApp app(RunMode::Service);
+    const std::string& folder = app.dataFolder;
+    std::string error;
+    if (!platform::EnsureDataFolder(folder, &error)) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return 1;
     }
+    CCorvaneDoc doc;
+    if (!OnNewDocument(folder, doc, &error)) {
+        std::fprintf(stderr, "corvane: cannot start: %s\n", error.c_str());
+        return 1;
+    }
+    app.settings.Replace(std::move(doc));
+
+    const std::string firewall = platform::AddFirewallException(platform::SyslogPort());
+    if (!firewall.empty()) std::fprintf(stderr, "corvane: %s\n", firewall.c_str());
+
+    if (!app.StartEngineThread(&error)) {
+        std::fprintf(stderr, "corvane: cannot start the engine: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "corvane: receiving syslog on UDP port %d, data in %s\n",
+                 platform::SyslogPort(), folder.c_str());
+    platform::NotifyServiceManager("READY=1");
 
     for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
         if (sig == SIGHUP) {
+            platform::NotifyServiceManager("RELOADING=1");
+            SettingsStore& settings = app.settings;
             CCorvaneDoc next;
             const std::string path = platform::JoinPath(folder, kSettingsFileName);
             if (ReadSettingsFile(path, next, &error)) {
@@ -61,12 +72,18 @@ int RunServiceMode() {
                 std::fprintf(stderr, "corvane: reload of %s failed, keeping the running settings: %s\n",
                              path.c_str(), error.c_str());
             }
+            platform::NotifyServiceManager("READY=1");
             continue;
         }
         break;
     }
-    engine.Stop();
-    engine.Join();
+    platform::NotifyServiceManager("STOPPING=1");
+    if (!app.StopEngineThread(kStopWaitMs)) {
+        // The engine is stuck inside a batch: end without waiting for it.
+        std::fprintf(stderr, "corvane: engine did not stop within %d ms, ending\n", kStopWaitMs);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -1,0 +1,87 @@
+#include "host/engine_runner.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "engine/receiver.h"
+#include "host/app.h"
+#include "host/engine_wiring.h"
+
+namespace corvane {
+
+namespace {
+// How long a starting service waits for an interface's engine to hand over.
+constexpr int kHandOverMs = 5000;
+}  // namespace
+
+EngineRunner::EngineRunner(CCorvaneApp& app) : app_(app), lock_(app.dataFolder) {}
+
+EngineRunner::~EngineRunner() {
+    app_.engineStop.Set();
+    if (watcher_.joinable()) watcher_.join();
+}
+
+bool EngineRunner::Running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
+    if (Running() && !app_.engineStop.IsSet()) return true;
+    if (watcher_.joinable()) watcher_.join();  // an engine that is ending finishes first
+    app_.engineStop.Reset();
+
+    const bool locked = role == platform::EngineRole::Service
+                            ? lock_.AcquireTakingOver(role, kHandOverMs, error)
+                            : lock_.TryAcquire(role, error);
+    if (!locked) return false;
+
+    wiring_ = BuildEngineContext(app_);
+    engine_ = std::make_unique<CSyslogThread>(wiring_->context);
+    if (!engine_->Start(error)) {
+        engine_.reset();
+        wiring_.reset();
+        lock_.Release();
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = true;
+    }
+    watcher_ = std::thread([this] { Watch(); });
+    return true;
+}
+
+void EngineRunner::Watch() {
+    bool handedOver = false;
+    for (;;) {
+        pollfd fds[2] = {{app_.engineStop.fd(), POLLIN, 0}, {lock_.StopRequestFd(), POLLIN, 0}};
+        const int n = ::poll(fds, lock_.StopRequestFd() >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (fds[0].revents & POLLIN) break;
+        if ((fds[1].revents & POLLIN) && lock_.TakeStopRequest()) {
+            handedOver = true;
+            break;
+        }
+    }
+    engine_->Stop();
+    engine_->Join();
+    engine_.reset();
+    wiring_.reset();
+    lock_.Release();
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    ended_.notify_all();
+    if (handedOver && onHandedOver) onHandedOver();
+}
+
+bool EngineRunner::Stop(int waitMs) {
+    app_.engineStop.Set();
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !running_; });
+}
+
+}  // namespace corvane

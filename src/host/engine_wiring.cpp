@@ -1,0 +1,35 @@
+#include "host/engine_wiring.h"
+
+#include "host/app.h"
+#include "monitor/monitor_client.h"
+#include "platform/paths.h"
+
+namespace corvane {
+
+IEventListener* EngineWiring::Add(std::unique_ptr<IEventListener> listener) {
+    listeners.push_back(std::move(listener));
+    context.listeners.push_back(listeners.back().get());
+    return listeners.back().get();
+}
+
+IPassTask* EngineWiring::Add(std::unique_ptr<IPassTask> task) {
+    tasks.push_back(std::move(task));
+    context.tasks.push_back(tasks.back().get());
+    return tasks.back().get();
+}
+
+std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
+    auto wiring = std::make_unique<EngineWiring>();
+    wiring->monitor = std::make_unique<MonitorClient>(MonitorSocketPath(app.dataFolder));
+    wiring->context.dataFolder = app.dataFolder;
+    wiring->context.port = platform::SyslogPort();
+    wiring->context.settings = &app.settings;
+    wiring->context.monitor = wiring->monitor.get();
+
+    // Listeners run in this order after each stored event; tasks once per pass.
+    // Register hooks here: wiring->Add(std::make_unique<...>(...));
+
+    return wiring;
+}
+
+}  // namespace corvane

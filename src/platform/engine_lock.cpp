@@ -1,0 +1,129 @@
+#include "platform/engine_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/local_socket.h"
+#include "platform/paths.h"
+
+namespace corvane::platform {
+
+namespace {
+
+constexpr const char* kStopRequest = "stop-engine";
+constexpr const char* kInterfaceWord = "interface";
+constexpr const char* kServiceWord = "service";
+
+}  // namespace
+
+EngineLock::EngineLock(std::string dataFolder) : folder_(std::move(dataFolder)) {}
+
+EngineLock::~EngineLock() { Release(); }
+
+std::string EngineLock::LockPath() const { return JoinPath(folder_, "engine.lock"); }
+std::string EngineLock::SocketPath() const { return JoinPath(folder_, "engine.sock"); }
+
+std::string EngineLock::Holder() const {
+    int fd = ::open(LockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[64];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    std::string text(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+bool EngineLock::TryAcquire(EngineRole role, std::string* error) {
+    if (fd_ >= 0) return true;
+    // Group-writable, so the service and the administrator's window share it.
+    int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + LockPath() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (error) {
+            if (saved != EWOULDBLOCK) {
+                *error = "cannot lock " + LockPath() + ": " + std::strerror(saved);
+            } else {
+                std::string holder = Holder();
+                const size_t blank = holder.find(' ');
+                if (blank != std::string::npos) holder.replace(blank, 1, ", ");
+                *error = "another Corvane engine" +
+                         (holder.empty() ? std::string() : " (pid " + holder + ")") +
+                         " is already receiving syslog for " + folder_;
+            }
+        }
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0660);
+    const std::string holder = std::to_string(::getpid()) + " " +
+                               (role == EngineRole::Service ? kServiceWord : kInterfaceWord) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t written = ::pwrite(fd, holder.data(), holder.size(), 0);
+        (void)written;  // the pid is for messages only
+    }
+    fd_ = fd;
+    if (role == EngineRole::Interface) {
+        std::string ignored;
+        listener_ = ListenLocal(SocketPath(), &ignored);
+    }
+    return true;
+}
+
+bool EngineLock::AcquireTakingOver(EngineRole role, int timeoutMs, std::string* error) {
+    if (TryAcquire(role, error)) return true;
+    if (Holder().find(kInterfaceWord) == std::string::npos) return false;
+    std::string reply, askError;
+    if (!AskLocal(SocketPath(), kStopRequest, timeoutMs, &reply, &askError)) {
+        if (error) *error += " (" + askError + ")";
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (TryAcquire(role, error)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void EngineLock::Release() {
+    if (listener_ >= 0) {
+        ::unlink(SocketPath().c_str());
+        ::close(listener_);
+        listener_ = -1;
+    }
+    if (fd_ >= 0) {
+        if (::ftruncate(fd_, 0) != 0) {
+        }
+        ::close(fd_);  // closing drops the flock
+        fd_ = -1;
+    }
+}
+
+bool EngineLock::TakeStopRequest() {
+    bool asked = false;
+    for (;;) {
+        std::string text;
+        int connection = AcceptLocal(listener_, ::getuid(), 500, &text);
+        if (connection == kLocalRejected) continue;
+        if (connection < 0) break;
+        const bool stop = text == kStopRequest;
+        asked = asked || stop;
+        ReplyLocal(connection, stop ? "stopping" : "unknown");
+    }
+    return asked;
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/autostart.h"
+
+namespace corvane::platform {
+
+// Test double for the log-on entry.
+class FakeAutostart : public IAutostart {
+public:
+    bool present = false;
+    std::vector<std::string> calls;
+
+    bool HasEntry() override { return present; }
+    bool WriteEntry(std::string*) override {
+        calls.push_back("write");
+        present = true;
+        return true;
+    }
+    bool RemoveEntry(std::string*) override {
+        calls.push_back("remove");
+        present = false;
+        return true;
+    }
+};
+
+}  // namespace corvane::platform

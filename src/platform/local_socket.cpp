@@ -1,0 +1,104 @@
+#include "platform/local_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::platform {
+
+namespace {
+
+bool Address(const std::string& path, sockaddr_un* addr, std::string* error) {
+    *addr = {};
+    addr->sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr->sun_path) {
+        if (error) *error = "socket path too long: " + path;
+        return false;
+    }
+    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool WaitReadable(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+bool ReadMessage(int fd, int timeoutMs, std::string* text) {
+    if (!WaitReadable(fd, timeoutMs)) return false;
+    char buf[512];
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) return false;
+    text->assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+int ListenLocal(const std::string& path, std::string* error) {
+    sockaddr_un addr;
+    if (!Address(path, &addr, error)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        if (error) *error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    ::unlink(path.c_str());  // the caller holds the lock, so a socket file left here is stale
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+        if (error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
+              std::string* reply, std::string* error) {
+    sockaddr_un addr;
+    if (!Address(path, &addr, error)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (error) *error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (!ok && error) *error = "cannot reach " + path + ": " + std::strerror(errno);
+    if (ok) ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                 static_cast<ssize_t>(request.size());
+    std::string answer;
+    if (ok) {
+        ok = ReadMessage(fd, timeoutMs, &answer);
+        if (!ok && error) *error = "no answer from " + path;
+    }
+    ::close(fd);
+    if (ok && reply) *reply = answer;
+    return ok;
+}
+
+int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* request) {
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return -1;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        (cred.uid != 0 && cred.uid != allowedUid) || !ReadMessage(fd, timeoutMs, request)) {
+        ::close(fd);
+        return kLocalRejected;
+    }
+    return fd;
+}
+
+void ReplyLocal(int connection, const std::string& reply) {
+    ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::close(connection);
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace corvane::platform {
+
+// Small request/reply exchanges over SOCK_SEQPACKET Unix sockets: one send is
+// one message.
+
+// Listens on `path`, replacing a stale socket file. -1 with `error` on failure.
+int ListenLocal(const std::string& path, std::string* error);
+
+// Connects, sends `request` and waits up to timeoutMs for one reply.
+// False when nobody listens or no reply came.
+bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
+              std::string* reply, std::string* error);
+
+// Accepts one waiting connection on a non-blocking listener and reads its
+// request (waiting at most timeoutMs). Connections from a uid other than
+// root or `allowedUid` are closed unanswered. Returns the connected fd
+// (the caller replies and closes it), kLocalRejected for a connection that
+// was dropped, or -1 when none is waiting.
+constexpr int kLocalRejected = -2;
+int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* request);
+
+// Sends the reply and closes the connection.
+void ReplyLocal(int connection, const std::string& reply);
+
+}  // namespace corvane::platform

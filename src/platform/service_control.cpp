@@ -1,0 +1,152 @@
+#include "platform/service_control.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/command_runner.h"
+#include "platform/paths.h"
+
+namespace corvane::platform {
+
+namespace {
+
+// One ExecStart word: "%" and "$" would be expanded by systemd; blanks,
+// quotes and backslashes need a quoted word.
+std::string UnitWord(const std::string& word) {
+    std::string escaped;
+    bool quote = word.empty();
+    for (char c : word) {
+        if (c == '%') {
+            escaped += "%%";
+        } else if (c == '$') {
+            escaped += "$$";
+        } else if (c == '"' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+            quote = true;
+        } else {
+            if (c == ' ' || c == '\t' || c == '\'' || c == ';') quote = true;
+            escaped += c;
+        }
+    }
+    return quote ? "\"" + escaped + "\"" : escaped;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool ok = fd >= 0;
+    if (ok) ok = ::fchmod(fd, 0644) == 0;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    if (fd >= 0) ::close(fd);
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        if (error) *error = "cannot write " + path + ": " + std::strerror(saved ? saved : errno);
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+bool Run(const std::vector<std::string>& argv, std::string* error) {
+    CommandResult result = RunCommand(argv);
+    if (result.Succeeded()) return true;
+    if (error) *error = DescribeFailure(argv, result);
+    return false;
+}
+
+}  // namespace
+
+std::string UnitFileText(const std::string& programFolder) {
+    return "[Unit]\n"
+           "Description=" + std::string(kServiceDescription) + "\n"
+           "After=network.target\n"
+           "\n"
+           "[Service]\n"
+           "Type=notify\n"
+           "ExecStart=" + UnitWord(JoinPath(programFolder, "corvane")) + " /service\n"
+           "ExecReload=/bin/kill -HUP $MAINPID\n"
+           "Restart=on-failure\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
+}
+
+SystemdServiceControl::SystemdServiceControl() : SystemdServiceControl(Options{}) {}
+
+SystemdServiceControl::SystemdServiceControl(Options options) : options_(std::move(options)) {
+    if (options_.programFolder.empty()) options_.programFolder = ProgramFolder();
+    if (options_.unitFolder.empty()) {
+        const char* env = std::getenv("CORVANE_UNIT_DIR");
+        options_.unitFolder = env && *env ? env : kDefaultUnitFolder;
+    }
+    if (options_.asRoot < 0) options_.asRoot = ::geteuid() == 0 ? 1 : 0;
+}
+
+std::string SystemdServiceControl::UnitPath() const {
+    return JoinPath(options_.unitFolder, kServiceUnitName);
+}
+
+bool SystemdServiceControl::IsServiceInstalled() {
+    CommandResult result = RunCommand(
+        {"systemctl", "show", "--property=LoadState", "--value", kServiceUnitName}, 30000);
+    if (!result.Succeeded()) return false;
+    std::string state = result.output;
+    while (!state.empty() && (state.back() == '\n' || state.back() == ' ')) state.pop_back();
+    return state == "loaded";
+}
+
+bool SystemdServiceControl::IsServiceRunning() {
+    return RunCommand({"systemctl", "is-active", "--quiet", kServiceUnitName}, 30000).Succeeded();
+}
+
+bool SystemdServiceControl::Systemctl(const std::string& verb, std::string* error) {
+    std::vector<std::string> argv;
+    if (!options_.asRoot) argv.push_back("pkexec");
+    argv.push_back("systemctl");
+    argv.push_back(verb);
+    if (verb != "daemon-reload") argv.push_back(kServiceUnitName);
+    return Run(argv, error);
+}
+
+// Unprivileged: the whole install or removal runs as one elevated run of this
+// program, so the administrator authenticates once.
+bool SystemdServiceControl::RunHelper(const char* word, std::string* error) {
+    return Run({"pkexec", JoinPath(options_.programFolder, "corvane"), word}, error);
+}
+
+bool SystemdServiceControl::StartService(std::string* error) { return Systemctl("start", error); }
+
+bool SystemdServiceControl::RequestReload(std::string* error) { return Systemctl("reload", error); }
+
+bool SystemdServiceControl::InstallService(std::string* error) {
+    if (!options_.asRoot) return RunHelper(kInstallUnitWord, error);
+    return WriteFileAtomically(UnitPath(), UnitFileText(options_.programFolder), error) &&
+           Systemctl("daemon-reload", error) && Systemctl("enable", error) &&
+           Systemctl("start", error);
+}
+
+bool SystemdServiceControl::RemoveService(std::string* error) {
+    if (!options_.asRoot) return RunHelper(kRemoveUnitWord, error);
+    if (!Systemctl("stop", error) || !Systemctl("disable", error)) return false;
+    if (::unlink(UnitPath().c_str()) != 0 && errno != ENOENT) {
+        if (error) *error = "cannot delete " + UnitPath() + ": " + std::strerror(errno);
+        return false;
+    }
+    return Systemctl("daemon-reload", error);
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,113 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/local_socket.h"
+#include "platform/paths.h"
+
+namespace corvane::platform {
+
+namespace {
+
+constexpr const char* kShow = "show";
+constexpr int kReplyTimeoutMs = 2000;
+constexpr int kRetryForMs = 3000;
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string RuntimeFolder(std::string* error) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && *xdg == '/') {
+        struct stat st {};
+        if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return xdg;
+    }
+    const std::string fallback = "/tmp/corvane-" + std::to_string(::getuid());
+    ::mkdir(fallback.c_str(), 0700);
+    // Someone else may have made it first, to catch our socket: refuse it then.
+    if (IsPrivateFolder(fallback)) return fallback;
+    if (error) *error = fallback + " is not a private folder of this user";
+    return {};
+}
+
+SingleInstance::SingleInstance(std::string folder)
+    : folder_(folder.empty() ? RuntimeFolder(&folderError_) : std::move(folder)) {}
+
+SingleInstance::~SingleInstance() {
+    if (listener_ >= 0) {
+        ::unlink(SocketPath().c_str());
+        ::close(listener_);
+    }
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::string SingleInstance::LockPath() const { return JoinPath(folder_, "corvane.lock"); }
+std::string SingleInstance::SocketPath() const { return JoinPath(folder_, "corvane.sock"); }
+
+bool SingleInstance::TryBecomePrimary(std::string* error) {
+    if (lockFd_ >= 0) return true;
+    if (folder_.empty()) {
+        if (error) *error = folderError_;
+        return false;
+    }
+    int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + LockPath() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (error) *error = saved == EWOULDBLOCK ? "" : "cannot lock " + LockPath() + ": " + std::strerror(saved);
+        return false;
+    }
+    lockFd_ = fd;
+    // Without the socket this process still is the only one; a later start
+    // just cannot bring it forward.
+    listener_ = ListenLocal(SocketPath(), error);
+    return true;
+}
+
+bool SingleInstance::AskPrimaryToShow(std::string* error) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryForMs);
+    std::string reply;
+    for (;;) {
+        if (AskLocal(SocketPath(), kShow, kReplyTimeoutMs, &reply, error)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::vector<InstanceRequest> SingleInstance::TakeRequests() {
+    std::vector<InstanceRequest> requests;
+    if (listener_ < 0) return requests;
+    for (;;) {
+        std::string text;
+        int connection = AcceptLocal(listener_, ::getuid(), 500, &text);
+        if (connection == kLocalRejected) continue;  // a refused or silent peer
+        if (connection < 0) break;
+        if (text == kShow) {
+            requests.push_back(InstanceRequest::Show);
+            ReplyLocal(connection, "ok");
+        } else {
+            ReplyLocal(connection, "unknown");
+        }
+    }
+    return requests;
+}
+
+}  // namespace corvane::platform
