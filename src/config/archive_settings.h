@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+
+namespace corvane {
+
+// The bytes of the settings archive in the current layout, version "4.7".
+// Maps are written in the order they hold their entries (sorted by name).
+std::string WriteSettingsArchive(const CCorvaneDoc& doc);
+
+// Reads an archive of any known version into `doc`. Items the file's version
+// does not hold keep their value in `doc`. All or nothing: on failure `doc` is
+// untouched and `error` says what is wrong and where.
+bool ReadSettingsArchive(std::string_view bytes, CCorvaneDoc& doc, std::string* error);
+
+// The number at the start of a version text ("4.7", "3.5"); 0 when none.
+double SettingsVersionNumber(std::string_view version);
+
+}  // namespace corvane

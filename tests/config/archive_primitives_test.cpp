@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "archive_bytes.h"
+#include "config/archive_codepage.h"
+#include "config/archive_reader.h"
+#include "config/archive_writer.h"
+
+namespace corvane {
+namespace {
+
+using test::Bytes;
+
+TEST(ArchiveText, LengthFormsAreWrittenAndReadBack) {
+    struct Case {
+        size_t length;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {0, Bytes().B(0).s},
+        {1, Bytes().B(1).s},
+        {254, Bytes().B(254).s},
+        {255, Bytes().B(0xFF).W(255).s},
+        {300, Bytes().B(0xFF).W(300).s},
+        {65533, Bytes().B(0xFF).W(65533).s},
+        {65534, Bytes().B(0xFF).W(0xFFFF).D(65534).s},
+        {70000, Bytes().B(0xFF).W(0xFFFF).D(70000).s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text(c.length, 'a');
+        for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+        ArchiveWriter w;
+        w.Text(text);
+        EXPECT_EQ(w.Bytes(), c.prefix + text);
+
+        ArchiveReader r(w.Bytes(), {});
+        std::string back;
+        ASSERT_TRUE(r.Text(back)) << r.Error();
+        EXPECT_EQ(back, text);
+        EXPECT_EQ(r.Offset(), w.Bytes().size());
+    }
+}
+
+TEST(ArchiveText, BytesAreKeptAsTheyAre) {
+    const std::string text("a\0b\xE9\xFF", 5);
+    ArchiveWriter w;
+    w.Text(text);
+    ArchiveReader r(w.Bytes(), {});
+    std::string back;
+    ASSERT_TRUE(r.Text(back));
+    EXPECT_EQ(back, text);
+}
+
+Bytes WideUnits(Bytes b, std::u16string_view units) {
+    for (char16_t u : units) b.W(u);
+    return b;
+}
+
+TEST(ArchiveText, WideFormIsConvertedToTheCodePage) {
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const std::u16string longText(300, u'\u00E9');
+    const Case cases[] = {
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0), u"").s, ""},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"h\u00E9llo").s, "h\xE9llo"},
+        // Euro sign and the other characters of bytes 0x80 to 0x9F.
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(3), u"\u20AC\u2122\u0178").s, "\x80\x99\x9F"},
+        // No single-byte form: one "?" per character, a surrogate pair included.
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"a\u0100\U0001F600b").s, "a??b"},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(2), u"\xD800x").s, "?x"},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(300), longText).s, std::string(300, '\xE9')},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(0xFFFF).D(2), u"ok").s, "ok"},
+    };
+    for (const Case& c : cases) {
+        ArchiveReader r(c.bytes, {});
+        std::string back;
+        ASSERT_TRUE(r.Text(back)) << r.Error();
+        EXPECT_EQ(back, c.expected);
+        EXPECT_EQ(r.Offset(), c.bytes.size());
+    }
+}
+
+TEST(ArchiveText, LengthBeyondTheBytesFailsCleanly) {
+    const std::string cases[] = {
+        Bytes().B(5).Raw("abc").s,
+        Bytes().B(0xFF).W(300).Raw("abc").s,
+        Bytes().B(0xFF).W(0xFFFF).D(0xFFFFFFF0).s,
+        Bytes().B(0xFF).W(0xFFFF).D(0xFFFFFFFF).s,
+        Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(0xFFFF).D(0x7FFFFFFF).W('a').s,
+        Bytes().B(0xFF).W(0xFFFE).B(2).W('a').s,
+        Bytes().B(0xFF).B(1).s,
+    };
+    for (const std::string& bytes : cases) {
+        ArchiveReader r(bytes, {});
+        std::string back;
+        EXPECT_FALSE(r.Text(back));
+        EXPECT_FALSE(r.Error().empty());
+        // Once failed, the reader stays failed.
+        int32_t value = 0;
+        EXPECT_FALSE(r.Int(value));
+    }
+}
+
+TEST(ArchiveCount, ShortAndLongForms) {
+    struct Case {
+        size_t count;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0, Bytes().W(0).s},
+        {0xFFFE, Bytes().W(0xFFFE).s},
+        {0xFFFF, Bytes().W(0xFFFF).D(0xFFFF).s},
+        {70000, Bytes().W(0xFFFF).D(70000).s},
+    };
+    for (const Case& c : cases) {
+        ArchiveWriter w;
+        w.Count(c.count);
+        EXPECT_EQ(w.Bytes(), c.bytes);
+        ArchiveReader r(c.bytes, {});
+        uint32_t back = 0;
+        ASSERT_TRUE(r.Count(back));
+        EXPECT_EQ(back, c.count);
+    }
+}
+
+TEST(ArchiveInt, LittleEndianTwosComplement) {
+    ArchiveWriter w;
+    w.Int(-1);
+    w.Int(0x01020304);
+    EXPECT_EQ(w.Bytes(), Bytes().D(0xFFFFFFFF).B(4).B(3).B(2).B(1).s);
+    ArchiveReader r(w.Bytes(), {});
+    int32_t a = 0, b = 0, c = 0;
+    EXPECT_TRUE(r.Int(a) && r.Int(b));
+    EXPECT_EQ(a, -1);
+    EXPECT_EQ(b, 0x01020304);
+    EXPECT_FALSE(r.Int(c));
+}
+
+TEST(ArchiveTextList, HugeCountWithoutTextsFails) {
+    ArchiveReader r(Bytes().W(0xFFFF).D(0xFFFFFFFE).T("a").s, {});
+    std::vector<std::string> texts;
+    EXPECT_FALSE(r.TextList(texts));
+}
+
+TEST(ArchiveTags, RunningIndexAcrossClasses) {
+    // Two actions, one include and two exclude filters.
+    ArchiveWriter w;
+    for (const char* cls : {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
+        w.ObjectTag(cls);
+    }
+    const std::string expected =
+        Bytes().NewClass("CActionItem").W(0x8001).NewClass("CFilterItem").W(0x8004).W(0x8004).s;
+    EXPECT_EQ(w.Bytes(), expected);
+
+    ArchiveReader r(expected, {"CActionItem", "CFilterItem"});
+    for (const char* cls : {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
+        EXPECT_TRUE(r.ObjectTag(cls)) << r.Error();
+    }
+}
+
+TEST(ArchiveTags, LongFormFromIndex0x7FFF) {
+    // Class A takes index 1 and its records 2 to 0x7FFE; class B then takes
+    // 0x7FFF, which no longer fits the short reference.
+    ArchiveWriter w;
+    for (int i = 0; i < 0x7FFD; ++i) w.ObjectTag("A");
+    const size_t mark = w.Bytes().size();
+    w.ObjectTag("B");
+    w.ObjectTag("B");
+    w.ObjectTag("A");
+    EXPECT_EQ(w.Bytes().substr(mark),
+              Bytes().NewClass("B").W(0x7FFF).D(0x80007FFF).W(0x8001).s);
+
+    ArchiveReader r(w.Bytes(), {"A", "B"});
+    for (int i = 0; i < 0x7FFD; ++i) ASSERT_TRUE(r.ObjectTag("A"));
+    EXPECT_TRUE(r.ObjectTag("B"));
+    EXPECT_TRUE(r.ObjectTag("B")) << r.Error();
+    EXPECT_TRUE(r.ObjectTag("A")) << r.Error();
+    EXPECT_EQ(r.Offset(), w.Bytes().size());
+}
+
+TEST(ArchiveTags, ReaderAcceptsClassReferencesInBothForms) {
+    const std::string bytes =
+        Bytes().NewClass("CFilterItem").W(0x8001).W(0x7FFF).D(0x80000001).s;
+    ArchiveReader r(bytes, {"CActionItem", "CFilterItem"});
+    EXPECT_TRUE(r.ObjectTag("CFilterItem"));
+    EXPECT_TRUE(r.ObjectTag("CFilterItem"));
+    EXPECT_TRUE(r.ObjectTag("CFilterItem")) << r.Error();
+}
+
+TEST(ArchiveTags, ReaderRejectsWhatTheWriterNeverWrites) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"unknown class", Bytes().NewClass("CFooItem").s, "unknown class name \"CFooItem\""},
+        {"schema 2", Bytes().W(0xFFFF).W(2).W(11).Raw("CFilterItem").s, "schema 2"},
+        {"schema 0", Bytes().W(0xFFFF).W(0).W(11).Raw("CFilterItem").s, "schema 0"},
+        {"reference to a record", Bytes().NewClass("CFilterItem").W(0x8002).s, "no known class"},
+        {"reference past the end", Bytes().NewClass("CFilterItem").W(0x8009).s, "no known class"},
+        {"class index 0", Bytes().W(0x8000).s, "no known class"},
+        {"earlier record", Bytes().NewClass("CFilterItem").W(0x0002).s, "earlier record"},
+        {"null record", Bytes().W(0x0000).s, "earlier record"},
+        {"long earlier record", Bytes().W(0x7FFF).D(2).s, "earlier record"},
+        {"wrong class", Bytes().NewClass("CActionItem").s, "stands where a CFilterItem belongs"},
+        {"long name", Bytes().W(0xFFFF).W(1).W(200).Raw(std::string(200, 'C')).s, "characters long"},
+        {"cut name", Bytes().W(0xFFFF).W(1).W(11).Raw("CFilter").s, "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveReader r(c.bytes, {"CActionItem", "CFilterItem"});
+        // A leading new class is fine; the tag after it is the case.
+        if (c.bytes.starts_with(Bytes().NewClass("CFilterItem").s)) {
+            ASSERT_TRUE(r.ObjectTag("CFilterItem"));
+        }
+        EXPECT_FALSE(r.ObjectTag("CFilterItem"));
+        EXPECT_NE(r.Error().find(c.errorPart), std::string::npos) << r.Error();
+    }
+}
+
+TEST(ArchiveCodePage, LatinCharactersKeepTheirByte) {
+    std::u16string all;
+    for (char16_t c = 0; c < 0x80; ++c) all.push_back(c);
+    for (char16_t c = 0xA0; c <= 0xFF; ++c) all.push_back(c);
+    const std::string bytes = WideToCodePage(all);
+    ASSERT_EQ(bytes.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(static_cast<unsigned char>(bytes[i]), all[i]);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
