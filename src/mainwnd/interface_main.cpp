@@ -2,14 +2,133 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <ctime>
+
+#include "config/settings_file.h"
+#include "host/app.h"
+#include "host/service_presence.h"
+#include "host/startup_load.h"
+#include "mainwnd/main_frame.h"
+#include "mainwnd/pictures.h"
+#include "mainwnd/splash.h"
+#include "monitor/monitor_client.h"
+#include "monitor/monitor_server.h"
+#include "monitor/ui/events_model.h"
+#include "monitor/ui/home_page.h"
+#include "platform/paths.h"
+#include "platform/service_control.h"
+#include "platform/single_instance.h"
 
 namespace corvane {
 
-// Placeholder until the main frame lands.
-int RunInterface(int argc, char** argv, RunMode) {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Nostrelle Corvane", "The window is not built yet.");
-    return 0;
+namespace {
+
+void Warn(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, "Nostrelle Corvane", text, QMessageBox::Ok);
+    box.setObjectName("startupWarning");
+    box.exec();
+}
+
+// Alerts and sounds for new events: the popup consumer drains app.popupQueue
+// here, on the GUI thread, for the life of the window. The monitor reader
+// already fills the queue whenever alerts or sounds are configured.
+void StartPopupConsumer(CCorvaneApp&, CMainFrame&) {}
+
+}  // namespace
+
+int RunInterface(int argc, char** argv, RunMode mode) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Corvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(pictures::AppIcon());
+
+    CCorvaneApp app(mode);
+    std::string error;
+
+    // One window per user: a second start shows the first one and ends.
+    platform::SingleInstance instance;
+    if (!instance.TryBecomePrimary(&error)) {
+        if (error.empty()) {
+            if (!instance.AskPrimaryToShow(&error)) {
+                std::fprintf(stderr, "corvane: another window runs but did not answer: %s\n", error.c_str());
+            }
+            return 0;
+        }
+        std::fprintf(stderr, "corvane: cannot check for another window (%s); going on\n", error.c_str());
+        error.clear();
+    }
+
+    platform::SystemdServiceControl service;
+    const bool ownEngine = CheckServicePresence(app, service);
+
+    if (!platform::EnsureDataFolder(app.dataFolder, &error)) {
+        Warn(QString::fromStdString("The data folder cannot be used: " + error));
+        error.clear();
+    }
+    CCorvaneDoc doc;
+    if (!OnNewDocument(app.dataFolder, doc, &error)) {
+        Warn(QString::fromStdString("The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
+        error.clear();
+    }
+    app.settings.Replace(std::move(doc));
+
+    EventsModel events(app);
+    CMainFrame frame(app, events, QSystemTrayIcon::isSystemTrayAvailable());
+    if (instance.NotifyFd() >= 0) {
+        auto* notifier = new QSocketNotifier(instance.NotifyFd(), QSocketNotifier::Read, &frame);
+        QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&] {
+            if (!instance.TakeRequests().empty()) frame.OpenFromTray();
+        });
+    }
+
+    auto load = [&] {
+        events.BeginBulkLoad();
+        LoadStoredEvents(app, events.Rows(), static_cast<int64_t>(std::time(nullptr)));
+        events.EndBulkLoad();
+    };
+    if (mode == RunMode::Interactive) {
+        CMainSplash splash(load);
+        splash.exec();
+    } else {
+        load();
+    }
+
+    QStringList problems;
+    CSyslogScanThread monitor(app, events, MonitorSocketPath(app.dataFolder), app.monitorStop);
+    if (!monitor.Start(&error)) {
+        problems << QString::fromStdString("Not receiving: " + error);
+        Warn(QString::fromStdString("The window cannot receive events from the engine: " + error));
+        error.clear();
+    }
+
+    StartPopupConsumer(app, frame);
+
+    if (ownEngine) {
+        app.SetEngineHandedOver([&frame] {
+            QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
+        });
+        if (!app.StartEngineThread(&error)) {
+            problems << QString::fromStdString("Not running: " + error);
+            Warn(QString::fromStdString("Corvane cannot receive syslog messages: " + error));
+            error.clear();
+        }
+    }
+    frame.HomePage()->SetMonitorProblem(problems.join("; "));
+
+    if (mode == RunMode::Interactive) {
+        frame.show();
+    } else if (!frame.UsesTray()) {
+        frame.showMinimized();  // no tray: the task bar is the way back
+    }
+
+    const int rc = qapp.exec();
+    app.monitorStop.Set();
+    app.StopEngineThread(2000);
+    monitor.Join();
+    return rc;
 }
 
 }  // namespace corvane

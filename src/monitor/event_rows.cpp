@@ -1,0 +1,260 @@
+#include "monitor/event_rows.h"
+
+#include <bit>
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+constexpr size_t kChunkBytes = 1 << 20;
+
+uint64_t HashFields(std::string_view a, std::string_view b, std::string_view c,
+                    std::string_view d) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char ch : s) {
+            h ^= ch;
+            h *= 1099511628211ull;
+        }
+        h ^= 0xff;  // field separator, so "a,bc" and "ab,c" differ
+        h *= 1099511628211ull;
+    };
+    mix(a);
+    mix(b);
+    mix(c);
+    mix(d);
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+EventRows::EventRows() { fenwick_.push_back(0); }
+EventRows::~EventRows() = default;
+
+void EventRows::Reserve(size_t rows) {
+    slots_.reserve(rows);
+    fenwick_.reserve(rows + 1);
+}
+
+void EventRows::Clear() {
+    slots_.clear();
+    fenwick_.assign(1, 0);
+    table_.clear();
+    tableUsed_ = 0;
+    alive_ = 0;
+    chunks_.clear();
+    large_.clear();
+    chunkUsed_ = 0;
+}
+
+const char* EventRows::StoreText(std::string_view a, std::string_view b, std::string_view c,
+                                 std::string_view d) {
+    const size_t need = a.size() + b.size() + c.size() + d.size();
+    char* out;
+    if (need > kChunkBytes / 4) {
+        // A long message gets its own block, so chunks stay dense.
+        large_.push_back(std::make_unique<char[]>(need));
+        out = large_.back().get();
+    } else {
+        if (chunks_.empty() || kChunkBytes - chunkUsed_ < need) {
+            chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+            chunkUsed_ = 0;
+        }
+        out = chunks_.back().get() + chunkUsed_;
+        chunkUsed_ += need;
+    }
+    char* p = out;
+    for (std::string_view s : {a, b, c, d}) {
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+    return out;
+}
+
+void EventRows::PushTop(const EventRecord& ev) { PushTop(ev.time, ev.priority, ev.host, ev.message); }
+
+void EventRows::PushTop(std::string_view time, std::string_view priority, std::string_view host,
+                        std::string_view message) {
+    Slot s{};
+    s.time = ParseEventTime(time);
+    s.text = StoreText(time, priority, host, message);
+    s.hash = HashFields(time, priority, host, message);
+    s.prevSameHash = kNone;
+    s.timeLen = static_cast<uint32_t>(time.size());
+    s.priorityLen = static_cast<uint32_t>(priority.size());
+    s.hostLen = static_cast<uint32_t>(host.size());
+    s.messageLen = static_cast<uint32_t>(message.size());
+    s.severity = static_cast<uint8_t>(ClassifySeverity(priority));
+    s.alive = true;
+    slots_.push_back(s);
+    // Fenwick node j covers (j - lowbit(j), j]; every slot in it but the new one already counts.
+    const size_t j = slots_.size();
+    const size_t low = j & (~j + 1);
+    fenwick_.push_back(static_cast<int32_t>(1 + FenwickPrefix(j - 1) - FenwickPrefix(j - low)));
+    ++alive_;
+    IndexInsert(static_cast<uint32_t>(j - 1));
+}
+
+EventRowView EventRows::ViewOf(const Slot& s) const {
+    EventRowView v;
+    v.time = s.time;
+    const char* p = s.text;
+    v.timeText = {p, s.timeLen};
+    p += s.timeLen;
+    v.priority = {p, s.priorityLen};
+    p += s.priorityLen;
+    v.host = {p, s.hostLen};
+    p += s.hostLen;
+    v.message = {p, s.messageLen};
+    v.severity = static_cast<SeverityClass>(s.severity);
+    return v;
+}
+
+EventRowView EventRows::Row(size_t row) const { return ViewOf(slots_[SlotOfRow(row)]); }
+
+EventRecord EventRows::Record(size_t row) const {
+    EventRowView v = Row(row);
+    return {std::string(v.timeText), std::string(v.priority), std::string(v.host),
+            std::string(v.message)};
+}
+
+bool EventRows::SameFields(const Slot& s, const EventRecord& ev) const {
+    EventRowView v = ViewOf(s);
+    return v.timeText == ev.time && v.priority == ev.priority && v.host == ev.host &&
+           v.message == ev.message;
+}
+
+long EventRows::Find(const EventRecord& ev) const {
+    const uint64_t h = HashFields(ev.time, ev.priority, ev.host, ev.message);
+    // The chain runs from the newest slot to older ones, so the first live
+    // match is the topmost row.
+    for (uint32_t i = IndexHead(h); i != kNone; i = slots_[i].prevSameHash) {
+        const Slot& s = slots_[i];
+        if (s.alive && s.hash == h && SameFields(s, ev)) return static_cast<long>(RowOfSlot(i));
+    }
+    return -1;
+}
+
+void EventRows::RemoveAt(size_t row) {
+    const size_t slot = SlotOfRow(row);
+    slots_[slot].alive = false;
+    FenwickAdd(slot, -1);
+    --alive_;
+    const size_t dead = slots_.size() - alive_;
+    if (dead > alive_ && dead > 65536) Compact();
+}
+
+size_t EventRows::SlotOfRow(size_t row) const {
+    // The k-th live slot in arrival order, k counted from the oldest.
+    int64_t k = static_cast<int64_t>(alive_ - row);
+    size_t pos = 0;
+    const size_t n = slots_.size();
+    for (size_t step = std::bit_floor(n); step; step >>= 1) {
+        if (pos + step <= n && fenwick_[pos + step] < k) {
+            pos += step;
+            k -= fenwick_[pos];
+        }
+    }
+    return pos;
+}
+
+size_t EventRows::RowOfSlot(size_t slot) const {
+    return alive_ - static_cast<size_t>(FenwickPrefix(slot + 1));
+}
+
+void EventRows::FenwickAdd(size_t slot, int delta) {
+    for (size_t j = slot + 1; j < fenwick_.size(); j += j & (~j + 1)) fenwick_[j] += delta;
+}
+
+int64_t EventRows::FenwickPrefix(size_t count) const {
+    int64_t sum = 0;
+    for (size_t j = count; j > 0; j -= j & (~j + 1)) sum += fenwick_[j];
+    return sum;
+}
+
+uint32_t EventRows::IndexHead(uint64_t hash) const {
+    if (table_.empty()) return kNone;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t e = table_[i];
+        if (e == kNone) return kNone;
+        if (slots_[e].hash == hash) return e;
+    }
+}
+
+void EventRows::IndexInsert(uint32_t slot) {
+    if ((tableUsed_ + 1) * 2 > table_.size()) {
+        RebuildIndex();  // covers the new slot too
+        return;
+    }
+    const uint64_t hash = slots_[slot].hash;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint32_t& e = table_[i];
+        if (e == kNone) {
+            e = slot;
+            ++tableUsed_;
+            return;
+        }
+        if (slots_[e].hash == hash) {
+            slots_[slot].prevSameHash = e;
+            e = slot;
+            return;
+        }
+    }
+}
+
+void EventRows::RebuildIndex() {
+    size_t cap = 1024;
+    while (cap < slots_.size() * 2 + 2) cap <<= 1;
+    table_.assign(cap, kNone);
+    tableUsed_ = 0;
+    const size_t mask = cap - 1;
+    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+        Slot& s = slots_[slot];
+        s.prevSameHash = kNone;
+        if (!s.alive) continue;
+        for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
+            uint32_t& e = table_[i];
+            if (e == kNone) {
+                e = slot;
+                ++tableUsed_;
+                break;
+            }
+            if (slots_[e].hash == s.hash) {
+                s.prevSameHash = e;
+                e = slot;
+                break;
+            }
+        }
+    }
+}
+
+void EventRows::Compact() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    auto oldChunks = std::move(chunks_);
+    auto oldLarge = std::move(large_);
+    chunks_.clear();
+    large_.clear();
+    chunkUsed_ = 0;
+    slots_.reserve(alive_ + alive_ / 2);
+    for (const Slot& s : old) {
+        if (!s.alive) continue;
+        EventRowView v = ViewOf(s);
+        Slot n = s;
+        n.text = StoreText(v.timeText, v.priority, v.host, v.message);
+        slots_.push_back(n);
+    }
+    // Linear Fenwick build: every node passes its sum to its parent.
+    fenwick_.assign(slots_.size() + 1, 0);
+    for (size_t j = 1; j < fenwick_.size(); ++j) {
+        fenwick_[j] += 1;
+        const size_t parent = j + (j & (~j + 1));
+        if (parent < fenwick_.size()) fenwick_[parent] += fenwick_[j];
+    }
+    RebuildIndex();
+}
+
+}  // namespace corvane

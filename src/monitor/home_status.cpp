@@ -1,0 +1,44 @@
+#include "monitor/home_status.h"
+
+#include <algorithm>
+
+#include "host/app.h"
+
+namespace corvane {
+
+const std::array<const char*, 3> kBannerTexts = {
+    "No unwanted or harmful events detected.",
+    "Review potentially unwanted events.",
+    "Review harmful or potentially unwanted events.",
+};
+
+const std::array<const char*, kSeverityClassCount> kCountLabels = {
+    "Emergency events:", "Alerting events:",    "Critical events:",
+    "Error events:",     "Warning events:",     "Notice events:",
+    "Information events:", "Debug events:",     "Unknown events:",
+};
+
+int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvaneDoc& settings) {
+    int level = 0;
+    for (int c = 0; c < kSeverityClassCount; ++c) {
+        if (counts[c] != 0) level = std::max(level, settings.severityLevel[c]);
+    }
+    return std::clamp(level, 0, 2);
+}
+
+HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem) {
+    HomeStatus s;
+    // Each counter is read once, so the level matches the numbers shown.
+    for (int c = 0; c < kSeverityClassCount; ++c) s.counts[c] = app.severityCounts[c].load();
+    SettingsSnapshot settings = app.settings.Get();
+    s.level = HomeLevel(s.counts, *settings);
+    s.monitor = monitorProblem.empty() ? "Running" : monitorProblem;
+    s.actions = settings->actions.empty() ? "Do not use actions" : "Actions enabled";
+    s.exportText = settings->textExportFolder.empty() && settings->dbLocation.empty()
+                       ? "Do not use export"
+                       : "Export enabled";
+    s.version = (app.serviceInstalled ? "System service " : "System program ") + app.version;
+    return s;
+}
+
+}  // namespace corvane

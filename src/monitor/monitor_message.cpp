@@ -1,0 +1,40 @@
+#include "monitor/monitor_message.h"
+
+#include <string>
+
+#include "host/app.h"
+
+namespace corvane {
+
+std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text) {
+    MonitorKind kind;
+    if (text.starts_with("Add:")) {
+        kind = MonitorKind::Add;
+    } else if (text.starts_with("Delete:")) {
+        kind = MonitorKind::Delete;
+    } else {
+        return std::nullopt;
+    }
+    return MonitorMessage{kind, ParseLogLine(text.substr(text.find(':') + 1))};
+}
+
+bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target) {
+    std::optional<MonitorMessage> msg = ParseMonitorMessage(text);
+    if (!msg) return false;
+    const int c = static_cast<int>(ClassifySeverity(msg->record.priority));
+    if (msg->kind == MonitorKind::Add) {
+        app.severityCounts[c].fetch_add(1, std::memory_order_relaxed);
+        SettingsSnapshot settings = app.settings.Get();
+        if (settings->popupSeconds != 0 || !settings->soundFile.empty()) {
+            app.popupQueue.Push(std::string(text));
+        }
+        target.AddEvent(std::move(msg->record));
+    } else {
+        // The counter follows the engine whether or not the row is still shown.
+        app.severityCounts[c].fetch_sub(1, std::memory_order_relaxed);
+        target.DeleteEvent(std::move(msg->record));
+    }
+    return true;
+}
+
+}  // namespace corvane

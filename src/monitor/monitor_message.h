@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/event_record.h"
+
+namespace corvane {
+
+class CCorvaneApp;
+
+// Where the list changes of monitor messages go. Called on the reader
+// threads; the window's implementation carries them over to its own thread.
+class IEventListTarget {
+public:
+    virtual ~IEventListTarget() = default;
+    virtual void AddEvent(EventRecord ev) = 0;
+    virtual void DeleteEvent(EventRecord ev) = 0;
+};
+
+struct MonitorMessage {
+    MonitorKind kind;
+    EventRecord record;
+};
+
+// "Add:" or "Delete:" at the very start, then the four fields split like a
+// stored line; anything else is no monitor message.
+std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text);
+
+// Applies one received message: the list change, the class counter and, for
+// an "Add:" while alerts or sounds are configured, the popup queue. Returns
+// false for a text with neither prefix, which changes nothing.
+bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target);
+
+}  // namespace corvane

@@ -1,0 +1,164 @@
+#include "monitor/monitor_server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/app.h"
+#include "platform/stop_signal.h"
+
+namespace corvane {
+
+namespace {
+
+// Larger than any datagram the engine accepts, so no message is ever cut.
+constexpr size_t kMessageBuffer = 70000;
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// True when something accepts connections on the path right now.
+bool SomeoneListens(const std::string& path) {
+    sockaddr_un addr;
+    if (!FillAddress(path, addr)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return live;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool MonitorPeerAllowed(uid_t peerUid, gid_t peerGid, uid_t ownUid, gid_t folderGid) {
+    return peerUid == 0 || peerUid == ownUid || peerGid == folderGid;
+}
+
+CSyslogScanThread::CSyslogScanThread(CCorvaneApp& app, IEventListTarget& target,
+                                     std::string socketPath, const platform::StopSignal& stop)
+    : app_(app), target_(target), path_(std::move(socketPath)), stop_(stop) {}
+
+CSyslogScanThread::~CSyslogScanThread() {
+    Join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool CSyslogScanThread::Start(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    sockaddr_un addr;
+    const std::string temp = path_ + "." + std::to_string(::getpid()) + ".new";
+    if (!FillAddress(temp, addr)) return fail("the monitor socket path " + path_ + " is too long");
+
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) return fail(path_ + " exists and is not a socket; it is left alone");
+        if (SomeoneListens(path_)) return fail("another Corvane window already listens on " + path_);
+    }
+    struct stat folder {};
+    if (::stat(Folder(path_).c_str(), &folder) == 0) folderGid_ = folder.st_gid;
+
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return fail(std::string("cannot create the monitor socket: ") + std::strerror(errno));
+    ::unlink(temp.c_str());
+    // Bound under a private name and renamed over the old path, so the path
+    // never names a half-made socket and a stale one is replaced in one step.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(temp.c_str(), 0660) != 0 || ::listen(fd, 16) != 0 ||
+        ::rename(temp.c_str(), path_.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot listen on " + path_ + ": " + why);
+    }
+    listenFd_ = fd;
+    server_ = std::thread([this] { Serve(); });
+    return true;
+}
+
+void CSyslogScanThread::Join() {
+    if (server_.joinable()) server_.join();
+    std::lock_guard lock(readersMutex_);
+    for (Reader& r : readers_) {
+        if (r.thread.joinable()) r.thread.join();
+    }
+    readers_.clear();
+}
+
+void CSyslogScanThread::ReapFinished() {
+    std::lock_guard lock(readersMutex_);
+    for (auto it = readers_.begin(); it != readers_.end();) {
+        if (it->done.load()) {
+            it->thread.join();
+            it = readers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CSyslogScanThread::Serve() {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+    const uid_t ownUid = ::geteuid();
+    for (;;) {
+        int n = ::poll(fds, 2, 1000);
+        if (n < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) break;
+        ReapFinished();
+        if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
+        int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0) continue;
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+            !MonitorPeerAllowed(cred.uid, cred.gid, ownUid, folderGid_)) {
+            ::close(conn);
+            continue;
+        }
+        std::lock_guard lock(readersMutex_);
+        Reader& r = readers_.emplace_back();
+        r.thread = std::thread([this, conn, &r] {
+            Read(conn);
+            r.done = true;
+        });
+    }
+}
+
+void CSyslogScanThread::Read(int fd) {
+    std::vector<char> buffer(kMessageBuffer);
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
+    for (;;) {
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) break;
+        ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the engine closed its end
+        if (static_cast<size_t>(got) > buffer.size()) continue;  // never apply half a message
+        ApplyMonitorMessage(std::string_view(buffer.data(), static_cast<size_t>(got)), app_, target_);
+    }
+    ::close(fd);
+}
+
+}  // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <array>
+
+#include "engine/event_record.h"
+
+namespace corvane {
+
+class CCorvaneApp;
+
+// The Home page: counts per severity class, the attention banner and the
+// status lines. It holds no data: everything comes from the application's
+// counters and settings when RefreshHomePage runs (GUI thread only).
+class CSyslogHomeDlg : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent = nullptr);
+
+    void RefreshHomePage();
+    // Why events are not being received; empty while they are.
+    void SetMonitorProblem(const QString& problem);
+    int HomeLevel() const { return homeLevel_; }
+    QString BannerText() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QLabel* AddLabel(const QString& text, const QString& name, bool value);
+
+    CCorvaneApp& app_;
+    int homeLevel_ = 0;
+    std::string monitorProblem_;
+    std::array<QLabel*, kSeverityClassCount> countLabels_{};
+    std::array<QLabel*, kSeverityClassCount> countValues_{};
+    QLabel* statusTitle_ = nullptr;
+    std::array<QLabel*, 4> statusLabels_{};
+    std::array<QLabel*, 4> statusValues_{};
+};
+
+}  // namespace corvane
