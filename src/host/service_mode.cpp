@@ -63,7 +63,8 @@ int RunServiceMode() {
         if (sig == SIGHUP) {
             platform::NotifyServiceManager("RELOADING=1");
             SettingsStore& settings = app.settings;
-            CCorvaneDoc next;
+            // Items an older file version lacks keep their running values.
+            CCorvaneDoc next = *settings.Get();
             const std::string path = platform::JoinPath(folder, kSettingsFileName);
             if (ReadSettingsFile(path, next, &error)) {
                 settings.Replace(std::move(next));
