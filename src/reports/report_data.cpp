@@ -12,6 +12,13 @@ uint16_t ClampShort(size_t n) {
 
 }  // namespace
 
+void ReportData::Reserve(uint64_t logBytes) {
+    // Stored lines lose their three commas and line end here.
+    arena_.reserve(static_cast<size_t>(logBytes));
+    // A stored line takes some 40 bytes at least; pages never written cost nothing.
+    events_.reserve(static_cast<size_t>(logBytes / 40));
+}
+
 void ReportData::Add(const EventRecord& ev) {
     const uint32_t index = static_cast<uint32_t>(events_.size());
     Packed p{};
@@ -46,6 +53,8 @@ void ReportData::Add(const EventRecord& ev) {
 }
 
 void ReportData::FinishLoading() {
+    // Shrinking copies the buffer once; a stopped or short load leaves much unused.
+    if (arena_.capacity() > arena_.size() + arena_.size() / 4) arena_.shrink_to_fit();
     index_.clear();
     index_.rehash(0);
     lastTime_.clear();

@@ -29,6 +29,8 @@ public:
     ReportKind kind() const { return kind_; }
     const std::string& dateFormat() const { return dateFormat_; }
 
+    // Room for logs of about this many bytes, so the buffer grows once.
+    void Reserve(uint64_t logBytes);
     // Adds the event to the group of its key, creating the group when new.
     void Add(const EventRecord& ev);
     // Drops the key index once loading is over; groups stay.

@@ -22,11 +22,14 @@ ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& sto
     const std::unordered_set<std::string> selected(request.selectedLogs.begin(),
                                                    request.selectedLogs.end());
     const auto files = logstore::ListLogFiles(request.dataFolder);
-    uint64_t total = 0;
+    uint64_t total = 0, selectedBytes = 0;
     for (const auto& path : files) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
+        if (::stat(path.c_str(), &st) != 0) continue;
+        total += static_cast<uint64_t>(st.st_size);
+        if (selected.count(BaseName(path))) selectedBytes += static_cast<uint64_t>(st.st_size);
     }
+    data.Reserve(selectedBytes);
 
     uint64_t done = 0;
     int shown = -1;
