@@ -1,0 +1,74 @@
+#include "export/connection_text.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace corvane {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BuildConnectionText(const std::string& dbLocation) {
+    std::string_view rest = Trim(dbLocation);
+    if (rest.size() >= 5 && EqualsNoCase(rest.substr(0, 5), "ODBC;")) rest.remove_prefix(5);
+
+    std::string result;
+    while (!rest.empty()) {
+        // One attribute: key=value up to ";", where a value in braces may hold ";"
+        // and "}}" stands for "}".
+        size_t end = 0;
+        size_t equals = rest.find('=');
+        size_t semicolon = rest.find(';');
+        if (equals != std::string_view::npos && equals < semicolon) {
+            size_t valueStart = equals + 1;
+            while (valueStart < rest.size() && rest[valueStart] == ' ') ++valueStart;
+            if (valueStart < rest.size() && rest[valueStart] == '{') {
+                size_t i = valueStart + 1;
+                while (i < rest.size()) {
+                    if (rest[i] == '}') {
+                        if (i + 1 < rest.size() && rest[i + 1] == '}') {
+                            i += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++i;
+                }
+                semicolon = rest.find(';', i);
+            }
+        }
+        end = semicolon == std::string_view::npos ? rest.size() : semicolon;
+        std::string_view attribute = Trim(rest.substr(0, end));
+        rest.remove_prefix(end == rest.size() ? end : end + 1);
+        if (attribute.empty()) continue;
+        size_t eq = attribute.find('=');
+        std::string_view key = Trim(attribute.substr(0, eq));
+        if (EqualsNoCase(key, "DSN")) continue;
+        result.append(attribute);
+        result += ';';
+    }
+    return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,194 @@
+#include "export/db_export.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "export/connection_text.h"
+#include "export/odbc.h"
+
+namespace corvane {
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+
+std::string QuoteIdentifier(const std::string& name, const std::string& quote) {
+    if (quote.empty()) return name;
+    std::string out = quote;
+    for (char c : name) {
+        out += c;
+        if (quote.size() == 1 && c == quote[0]) out += c;
+    }
+    out += quote;
+    return out;
+}
+
+// A text type that holds a message of any length and can still be compared
+// with "=" (SQL Server's TEXT cannot).
+std::string LongTextType(const std::string& dbms) {
+    if (dbms.find("SQL Server") != std::string::npos) return "VARCHAR(MAX)";
+    if (dbms.find("MySQL") != std::string::npos || dbms.find("MariaDB") != std::string::npos) {
+        return "LONGTEXT";
+    }
+    return "TEXT";
+}
+
+bool EnsureTable(odbc::Connection& db, const std::string& quotedTable, std::string& error) {
+    {
+        odbc::Statement probe(db);
+        if (probe.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable +
+                             " WHERE 1 = 0")) {
+            return true;
+        }
+    }
+    std::string type = LongTextType(db.DbmsName());
+    odbc::Statement create(db);
+    if (create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type +
+                          ", Priority " + type + ", Host " + type + ", Message " + type + ")")) {
+        return true;
+    }
+    error = create.error();
+    return false;
+}
+
+bool BindRow(odbc::Statement& statement, const ExportRow& row) {
+    return statement.BindText(1, row.occurrence) && statement.BindText(2, row.priority) &&
+           statement.BindText(3, row.host) && statement.BindText(4, row.message);
+}
+
+// Runs the statement once per row. With stopOnError it gives up at the first
+// failure (inside a transaction); otherwise a failing row is skipped.
+bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<ExportRow>& rows,
+                bool stopOnError, size_t& done, std::string& error,
+                const std::atomic<bool>* cancel) {
+    if (rows.empty()) return true;
+    odbc::Statement statement(db);
+    if (!statement.Prepare(sql)) {
+        error = statement.error();
+        return false;
+    }
+    for (const ExportRow& row : rows) {
+        if (Cancelled(cancel)) return false;
+        if (BindRow(statement, row) && statement.Execute()) {
+            ++done;
+        } else if (stopOnError) {
+            error = statement.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
+                                  const std::string& dbLocation, const std::string& table,
+                                  const std::atomic<bool>* cancel) {
+    DbExportResult result;
+    std::string connectionText = BuildConnectionText(dbLocation);
+    if (connectionText.empty()) {
+        result.error = "no database location";
+        return result;
+    }
+    odbc::Connection db;
+    if (!db.Open(connectionText)) {
+        result.error = db.error();
+        return result;
+    }
+    std::string quotedTable = QuoteIdentifier(table, db.IdentifierQuote());
+    if (!EnsureTable(db, quotedTable, result.error)) return result;
+
+    // Stored rows, each once; the flag tells whether the table has it.
+    std::unordered_map<ExportRow, bool, ExportRowHash> stored;
+    stored.reserve(rows.size());
+    for (const ExportRow& row : rows) stored.emplace(row, false);
+
+    std::vector<ExportRow> toDelete;
+    {
+        std::unordered_set<ExportRow, ExportRowHash> deleting;
+        odbc::Statement select(db);
+        if (!select.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable)) {
+            result.error = select.error();
+            return result;
+        }
+        ExportRow row;
+        while (select.Fetch()) {
+            if (!select.GetText(1, row.occurrence) || !select.GetText(2, row.priority) ||
+                !select.GetText(3, row.host) || !select.GetText(4, row.message)) {
+                result.error = select.error();
+                return result;
+            }
+            auto it = stored.find(row);
+            if (it != stored.end()) {
+                it->second = true;
+            } else if (deleting.insert(row).second) {
+                toDelete.push_back(row);
+            }
+        }
+        if (!select.error().empty()) {
+            result.error = select.error();
+            return result;
+        }
+        if (Cancelled(cancel)) return result;
+    }
+
+    // Inserted in the order the events were read.
+    std::vector<ExportRow> toInsert;
+    for (const ExportRow& row : rows) {
+        auto it = stored.find(row);
+        if (!it->second) {
+            toInsert.push_back(row);
+            it->second = true;  // duplicates of this row go in once
+        }
+    }
+    result.unchanged = stored.size() - toInsert.size();
+    if (toInsert.empty() && toDelete.empty()) {
+        result.ok = true;
+        return result;
+    }
+
+    const std::string deleteSql = "DELETE FROM " + quotedTable +
+                                  " WHERE Occurrence = ? AND Priority = ? AND Host = ? AND Message = ?";
+    const std::string insertSql = "INSERT INTO " + quotedTable +
+                                  " (Occurrence, Priority, Host, Message) VALUES (?, ?, ?, ?)";
+
+    if (db.SetAutoCommit(false)) {
+        size_t deleted = 0, inserted = 0;
+        std::string error;
+        bool done = RunForRows(db, deleteSql, toDelete, true, deleted, error, cancel) &&
+                    RunForRows(db, insertSql, toInsert, true, inserted, error, cancel) &&
+                    db.Commit();
+        if (done) {
+            result.ok = true;
+            result.deleted = deleted;
+            result.inserted = inserted;
+            return result;
+        }
+        db.Rollback();
+        if (Cancelled(cancel) || !db.SetAutoCommit(true)) {
+            result.error = error.empty() ? db.error() : error;
+            return result;
+        }
+    }
+    // Row by row: each statement on its own, failures skipped.
+    std::string error;
+    RunForRows(db, deleteSql, toDelete, false, result.deleted, error, cancel);
+    RunForRows(db, insertSql, toInsert, false, result.inserted, error, cancel);
+    result.ok = !Cancelled(cancel) && error.empty();
+    result.error = error;
+    return result;
+}
+
+DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string& dbLocation,
+                                const std::string& dateTimeFormat, const std::string& table,
+                                const std::atomic<bool>* cancel) {
+    std::vector<ExportRow> rows;
+    ExportRowMaker maker(dateTimeFormat);
+    ForEachStoredLine(dataFolder, [&](std::string_view line) {
+        maker.Make(line, rows.emplace_back());
+        return !Cancelled(cancel);
+    });
+    if (Cancelled(cancel)) return {};
+    return SyncRowsToDatabase(rows, dbLocation, table, cancel);
+}
+
+}  // namespace corvane

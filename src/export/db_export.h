@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "export/export_row.h"
+
+namespace corvane {
+
+struct DbExportResult {
+    bool ok = false;
+    size_t inserted = 0;
+    size_t deleted = 0;
+    size_t unchanged = 0;
+    std::string error;  // the driver's diagnostics when not ok
+};
+
+inline constexpr const char* kDefaultExportTable = "Corvane";
+
+// Makes the table equal to the stored events of the data folder: one row per
+// distinct (date, priority, host, message); missing rows are inserted, rows
+// without a stored event deleted. The table is read once and compared in
+// memory; changes go in one transaction. Every value is a bound parameter.
+// When a statement fails inside the transaction (a row the table cannot
+// hold), the run is rolled back and redone row by row, so one bad row never
+// blocks the others.
+DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string& dbLocation,
+                                const std::string& dateTimeFormat,
+                                const std::string& table = kDefaultExportTable,
+                                const std::atomic<bool>* cancel = nullptr);
+
+// The same with the stored events already made into rows.
+DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
+                                  const std::string& dbLocation,
+                                  const std::string& table = kDefaultExportTable,
+                                  const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#include "export/export_row.h"
+
+#include "config/date_format.h"
+#include "engine/event_record.h"
+#include "engine/log_store.h"
+
+namespace corvane {
+
+size_t ExportRowHash::operator()(const ExportRow& row) const noexcept {
+    std::hash<std::string_view> h;
+    size_t seed = h(row.occurrence);
+    for (const std::string* field : {&row.priority, &row.host, &row.message}) {
+        seed ^= h(*field) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+void ExportRowMaker::Make(std::string_view line, ExportRow& row) {
+    // Same split as every reader of the log files: three commas, the rest is the message.
+    std::string_view fields[3];
+    size_t pos = 0;
+    for (std::string_view& field : fields) {
+        size_t comma = line.find(',', pos);
+        if (comma == std::string_view::npos) break;
+        field = line.substr(pos, comma - pos);
+        pos = comma + 1;
+    }
+    std::string_view message = line.substr(pos);
+    size_t end = message.find_first_of("\r\n");
+    if (end != std::string_view::npos) message = message.substr(0, end);
+    while (!message.empty() && (message.back() == ' ' || (message.back() >= '\t' && message.back() <= '\r'))) {
+        message.remove_suffix(1);
+    }
+
+    int64_t time = ParseEventTime(fields[0]);
+    if (!haveLast_ || time != lastTime_) {
+        lastText_ = FormatDisplayDate(time, format_);
+        lastTime_ = time;
+        haveLast_ = true;
+    }
+    row.occurrence = lastText_;
+    row.priority.assign(fields[1]);
+    row.host.assign(fields[2]);
+    row.message.assign(message);
+}
+
+bool ForEachStoredLine(const std::string& dataFolder,
+                       const std::function<bool(std::string_view line)>& fn) {
+    std::string data;
+    for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
+        if (!logstore::ReadAll(path, data)) continue;  // unreadable files are skipped
+        bool go_on = true;
+        logstore::ForEachLine(data, [&](std::string_view line) {
+            if (go_on && !line.empty()) go_on = fn(line);
+        });
+        if (!go_on) return false;
+    }
+    return true;
+}
+
+}  // namespace corvane

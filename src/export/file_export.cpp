@@ -1,0 +1,86 @@
+#include "export/file_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "export/csv_field.h"
+#include "platform/paths.h"
+
+namespace corvane {
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ExportFileName(bool exportCsv) { return exportCsv ? "Corvane.csv" : "Corvane.txt"; }
+
+void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow& row) {
+    const std::string* fields[4] = {&row.occurrence, &row.priority, &row.host, &row.message};
+    for (int i = 0; i < 4; ++i) {
+        if (format == ExportFileFormat::Csv) {
+            if (i > 0) out += ',';
+            AppendCsvField(out, *fields[i], ",");
+        } else {
+            if (i > 0) out += '\t';
+            out += *fields[i];
+        }
+    }
+    out += "\r\n";
+}
+
+FileExportResult ExportToFile(const std::string& dataFolder, const std::string& folder,
+                              ExportFileFormat format, const std::string& dateTimeFormat,
+                              const std::atomic<bool>* cancel) {
+    FileExportResult result;
+    if (folder.empty()) return result;
+    std::string target =
+        platform::JoinPath(folder, ExportFileName(format == ExportFileFormat::Csv));
+    std::string temp = platform::JoinPath(folder, ".Corvane.export.XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return result;
+    // An export file is for the administrator's tools: readable like any new file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    ExportRowMaker maker(dateTimeFormat);
+    ExportRow row;
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    bool written = true;
+    bool complete = ForEachStoredLine(dataFolder, [&](std::string_view line) {
+        maker.Make(line, row);
+        AppendExportLine(buffer, format, row);
+        ++result.rows;
+        if (buffer.size() >= (1 << 20)) {
+            written = WriteAll(fd, buffer);
+            buffer.clear();
+            if (!written || (cancel && cancel->load())) return false;
+        }
+        return true;
+    });
+    written = written && complete && WriteAll(fd, buffer) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || (cancel && cancel->load()) || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace corvane

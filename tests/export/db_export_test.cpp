@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "db_test_target.h"
+#include "config/date_format.h"
+#include "engine/maintenance.h"
+
+using namespace corvane;
+using namespace corvane::exporttest;
+
+namespace {
+
+const char* kPattern = "%Y-%m-%d %H:%M:%S";
+
+class DbExport : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        UseUtc();
+        target_ = std::make_unique<DbTarget>(GetParam());
+        bool mustFail = false;
+        std::string why = target_->Unavailable(&mustFail);
+        if (why.empty()) return;
+        if (mustFail) FAIL() << why;
+        GTEST_SKIP() << why << "; run scripts/start-test-services.sh or set CORVANE_PG_CONNECTION";
+    }
+
+    DbExportResult Export(const std::string& pattern = kPattern) {
+        return ExportToDatabase(data_.str(), target_->location(), pattern, target_->table());
+    }
+    void Add(const EventRecord& ev) { AppendEvent(data_.path / "2023-11-14.log", ev); }
+
+    TempDir data_;
+    std::unique_ptr<DbTarget> target_;
+};
+
+}  // namespace
+
+TEST_P(DbExport, InsertsOnceAndSecondRunChangesNothing) {
+    Add({"1700000000", "Local7.Debug", "10.0.0.1", "first"});
+    Add({"1700000001", "User.Notice", "host-a", "disk full, 2 left  "});
+    Add({"1700000000", "Local7.Debug", "10.0.0.1", "first"});  // equal twin: one row
+
+    DbExportResult first = Export();
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.inserted, 2u);
+    std::multiset<RowTuple> want = {
+        {"2023-11-14 22:13:20", "Local7.Debug", "10.0.0.1", "first"},
+        {"2023-11-14 22:13:21", "User.Notice", "host-a", "disk full, 2 left"},
+    };
+    EXPECT_EQ(target_->Rows(), want);
+
+    DbExportResult second = Export();
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.inserted, 0u);
+    EXPECT_EQ(second.deleted, 0u);
+    EXPECT_EQ(second.unchanged, 2u);
+    EXPECT_EQ(target_->Rows(), want);
+}
+
+TEST_P(DbExport, RemovedEventsLoseTheirRows) {
+    Add({"100", "User.Notice", "h", "old, it's gone soon"});
+    Add({"1700000000", "User.Notice", "h", "young"});
+    ASSERT_TRUE(Export().ok);
+    ASSERT_EQ(target_->Rows().size(), 2u);
+
+    RemovalRules rules{};
+    rules.age.fill(30);
+    rules.unit.fill(kUnitDays);
+    RemoveExpiredEvents(data_.str(), rules, 1700000100, nullptr);
+
+    DbExportResult after = Export();
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.deleted, 1u);
+    EXPECT_EQ(after.inserted, 0u);
+    EXPECT_EQ(target_->Rows(),
+              (std::multiset<RowTuple>{{"2023-11-14 22:13:20", "User.Notice", "h", "young"}}));
+}
+
+TEST_P(DbExport, HostileTextIsStoredVerbatim) {
+    const std::string nasty[] = {
+        "it's here",
+        "'); DROP TABLE " + target_->table() + "; --",
+        "\"quoted\" and ''doubled'' and \\backslash\\",
+        "question? marks ? and % percent _ underscore",
+        std::string(5000, 'x') + " long message beyond any 250 limit",
+    };
+    int t = 1700000000;
+    std::multiset<RowTuple> want;
+    for (const std::string& message : nasty) {
+        Add({std::to_string(t), "Security.Critical", "10.0.0.2", message});
+        want.emplace(FormatDisplayDate(t, kPattern), "Security.Critical", "10.0.0.2", message);
+        ++t;
+    }
+    DbExportResult first = Export();
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.inserted, std::size(nasty));
+    EXPECT_EQ(target_->Rows(), want);
+
+    DbExportResult second = Export();
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(second.inserted + second.deleted, 0u);
+}
+
+TEST_P(DbExport, DateFormatChangeResyncsEveryRow) {
+    Add({"1700000000", "User.Notice", "h", "a"});
+    Add({"1700000060", "User.Notice", "h", "b"});
+    Add({"1700000061", "User.Notice", "h", "b"});  // same minute: one row in the short form
+    ASSERT_TRUE(Export().ok);
+    ASSERT_EQ(target_->Rows().size(), 3u);
+
+    DbExportResult changed = Export("%d/%m/%Y %H:%M");
+    ASSERT_TRUE(changed.ok) << changed.error;
+    EXPECT_EQ(changed.deleted, 3u);
+    EXPECT_EQ(changed.inserted, 2u);
+    EXPECT_EQ(target_->Rows(), (std::multiset<RowTuple>{{"14/11/2023 22:13", "User.Notice", "h", "a"},
+                                                        {"14/11/2023 22:14", "User.Notice", "h", "b"}}));
+}
+
+TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
+    ASSERT_TRUE(target_->Execute("CREATE TABLE \"" + target_->table() +
+                                 "\" (Occurrence VARCHAR(250), Priority VARCHAR(250), "
+                                 "Host VARCHAR(250), Message VARCHAR(250))"));
+    ASSERT_TRUE(target_->Execute("INSERT INTO \"" + target_->table() +
+                                 "\" VALUES ('x', 'y', 'z', 'not stored')"));
+    ASSERT_TRUE(target_->Execute("INSERT INTO \"" + target_->table() +
+                                 "\" VALUES ('x', 'y', 'z', 'not stored')"));
+    Add({"1700000000", "User.Notice", "h", "fits"});
+    Add({"1700000001", "User.Notice", "h", std::string(300, 'L')});  // too long for this old table
+    Add({"1700000002", "User.Notice", "h", "fits too"});
+
+    DbExportResult result = ExportToDatabase(data_.str(), "ODBC;DSN=CorvaneDB;" + target_->location(),
+                                             kPattern, target_->table());
+    EXPECT_EQ(result.deleted, 1u);  // one statement takes both foreign twins
+    std::multiset<RowTuple> rows = target_->Rows();
+    EXPECT_EQ(rows.count({"2023-11-14 22:13:20", "User.Notice", "h", "fits"}), 1u);
+    EXPECT_EQ(rows.count({"2023-11-14 22:13:22", "User.Notice", "h", "fits too"}), 1u);
+    EXPECT_EQ(rows.count({"x", "y", "z", "not stored"}), 0u);
+    // SQLite keeps the long text whatever the declared size; a server refuses it
+    // without holding back the other rows.
+    EXPECT_EQ(rows.size(), GetParam() == "SQLite" ? 3u : 2u);
+}
+
+TEST(DbExportLocation, UnusableLocationFailsQuietly) {
+    TempDir data;
+    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
+    for (const char* location : {"", "ODBC;DSN=CorvaneDB", "Driver=No Such Driver;Database=x;"}) {
+        DbExportResult result = ExportToDatabase(data.str(), location, kPattern, "Corvane");
+        EXPECT_FALSE(result.ok) << location;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DbExport, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });

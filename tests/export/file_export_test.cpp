@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "export/file_export.h"
+#include "export_test_util.h"
+
+using namespace corvane;
+using namespace corvane::exporttest;
+
+namespace {
+
+const char* kPattern = "%Y-%m-%d %H:%M:%S";
+
+void WriteSampleLogs(const TempDir& data) {
+    // The later day is written first: the export follows the names, not creation.
+    std::ofstream(data.path / "2023-11-14.log", std::ios::binary)
+        << "1700000000,Local7.Debug,10.0.0.1,plain message\r\r\n"
+           "1700000001,User.Notice,host-a,disk full, 2 left, bye\r\n"
+           "1700000002,Security.Critical,10.0.0.2,he said \"hi\", then left   \n"
+           "1700000003,Kernel.Alert,10.0.0.3,tab\tinside\r\r\n"
+           "\r\r\n"
+           "1700000004,Mail.Error,10.0.0.4,'); DROP TABLE Corvane; --\r\r\n"
+           "no commas at all";
+    std::ofstream(data.path / "2023-11-10.log", std::ios::binary)
+        << "1699603200,User.Notice,earlier-file,from the earlier file\r\r\n";
+    std::ofstream(data.path / "Corvane.ini", std::ios::binary) << "not a log";
+}
+
+bool NoLeftovers(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".Corvane", 0) == 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(FileExport, MatchesGoldenFiles) {
+    UseUtc();
+    TempDir data, out;
+    WriteSampleLogs(data);
+    struct Case {
+        ExportFileFormat format;
+        const char* file;
+        const char* golden;
+    } cases[] = {
+        {ExportFileFormat::Csv, "Corvane.csv", "export_golden.csv"},
+        {ExportFileFormat::Text, "Corvane.txt", "export_golden.txt"},
+    };
+    for (const Case& c : cases) {
+        FileExportResult result = ExportToFile(data.str(), out.str(), c.format, kPattern);
+        ASSERT_TRUE(result.ok) << c.file;
+        EXPECT_EQ(result.rows, 7u);
+        EXPECT_EQ(ReadFile(out.path / c.file), ReadFile(fs::path(CORVANE_TEST_DATA) / c.golden))
+            << c.file;
+    }
+    EXPECT_TRUE(NoLeftovers(out.path));
+}
+
+TEST(FileExport, NoLogFilesGivesAnEmptyFile) {
+    TempDir data, out;
+    ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Csv, "").ok);
+    EXPECT_TRUE(fs::exists(out.path / "Corvane.csv"));
+    EXPECT_EQ(fs::file_size(out.path / "Corvane.csv"), 0u);
+}
+
+TEST(FileExport, EachRunIsAFullSnapshot) {
+    UseUtc();
+    TempDir data, out;
+    fs::path log = data.path / "2023-11-14.log";
+    AppendEvent(log, {"1700000000", "User.Notice", "h", "one"});
+    AppendEvent(log, {"1700000001", "User.Notice", "h", "two"});
+    ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Text, kPattern).ok);
+    logstore::Rewrite(log.string(), [](std::string_view line) { return line.find("one") == std::string_view::npos; });
+    AppendEvent(log, {"1700000002", "User.Notice", "h", "three"});
+    ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Text, kPattern).ok);
+    EXPECT_EQ(ReadFile(out.path / "Corvane.txt"),
+              "2023-11-14 22:13:21\tUser.Notice\th\ttwo\r\n"
+              "2023-11-14 22:13:22\tUser.Notice\th\tthree\r\n");
+}
+
+TEST(FileExport, FailureKeepsThePreviousFile) {
+    TempDir data, out;
+    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "one"});
+    std::ofstream(out.path / "Corvane.csv", std::ios::binary) << "previous\r\n";
+
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(ExportToFile(data.str(), out.str(), ExportFileFormat::Csv, "", &cancel).ok);
+    EXPECT_EQ(ReadFile(out.path / "Corvane.csv"), "previous\r\n");
+    EXPECT_TRUE(NoLeftovers(out.path));
+
+    EXPECT_FALSE(ExportToFile(data.str(), (out.path / "missing").string(), ExportFileFormat::Csv, "").ok);
+    EXPECT_FALSE(ExportToFile(data.str(), "", ExportFileFormat::Csv, "").ok);
+    EXPECT_FALSE(fs::exists(out.path / "missing"));
+}
