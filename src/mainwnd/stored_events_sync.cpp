@@ -1,0 +1,21 @@
+#include "mainwnd/stored_events_sync.h"
+
+#include "host/app.h"
+#include "monitor/ui/events_model.h"
+
+namespace corvane {
+
+StoredEventsSync::StoredEventsSync(CCorvaneApp& app, EventsModel& events, QObject* parent)
+    : QObject(parent), app_(app), events_(events) {}
+
+void StoredEventsSync::OnStoredEventsDeleted(const std::vector<EventRecord>& removed) {
+    // Rows still queued by the monitor readers must be in the list to be found.
+    events_.FlushPending();
+    for (const auto& ev : removed) {
+        app_.severityCounts[static_cast<size_t>(ClassifySeverity(ev.priority))].fetch_sub(1);
+        long row = events_.Rows().Find(ev);
+        if (row >= 0) events_.RemoveRowAt(static_cast<int>(row));
+    }
+}
+
+}  // namespace corvane
