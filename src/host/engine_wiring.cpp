@@ -1,5 +1,7 @@
 #include "host/engine_wiring.h"
 
+#include "engine/maintenance.h"
+#include "export/export_scheduler.h"
 #include "host/app.h"
 #include "monitor/monitor_client.h"
 #include "platform/paths.h"
@@ -28,6 +30,8 @@ std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
 
     // Listeners run in this order after each stored event; tasks once per pass.
     // Register hooks here: wiring->Add(std::make_unique<...>(...));
+    wiring->Add(std::make_unique<CRemovalSchedule>(app.dataFolder));
+    wiring->Add(std::make_unique<CExportScheduler>(app.dataFolder));
 
     return wiring;
 }
