@@ -45,17 +45,22 @@ std::string DailyLogFileName(std::time_t t) {
     return name;
 }
 
+void AppendLogLine(std::string& out, const EventRecord& ev) {
+    out.reserve(out.size() + ev.time.size() + ev.priority.size() + ev.host.size() +
+                ev.message.size() + 6);
+    out += ev.time;
+    out += ',';
+    out += ev.priority;
+    out += ',';
+    out += ev.host;
+    out += ',';
+    out += ev.message;
+    out += "\r\r\n";
+}
+
 std::string FormatLogLine(const EventRecord& ev) {
     std::string line;
-    line.reserve(ev.time.size() + ev.priority.size() + ev.host.size() + ev.message.size() + 6);
-    line += ev.time;
-    line += ',';
-    line += ev.priority;
-    line += ',';
-    line += ev.host;
-    line += ',';
-    line += ev.message;
-    line += "\r\r\n";
+    AppendLogLine(line, ev);
     return line;
 }
 

@@ -49,6 +49,8 @@ std::string DailyLogFileName(std::time_t t);
 
 // The line as it stands on disk, ending in CR CR LF.
 std::string FormatLogLine(const EventRecord& ev);
+// The same line added to the end of `out`.
+void AppendLogLine(std::string& out, const EventRecord& ev);
 
 // Reads one line; the line may end in CR CR LF, CR LF, LF or nothing. The
 // message ends at the first CR or LF.

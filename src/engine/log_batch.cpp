@@ -18,11 +18,12 @@ void LogBatch::Add(std::time_t received, const EventRecord& record) {
     const std::string& name = FileName(received);
     for (auto& [file, lines] : files_) {
         if (file == name) {
-            lines += FormatLogLine(record);
+            AppendLogLine(lines, record);
             return;
         }
     }
-    files_.emplace_back(name, FormatLogLine(record));
+    files_.emplace_back(name, std::string());
+    AppendLogLine(files_.back().second, record);
 }
 
 int LogBatch::Flush(const std::string& folder) {

@@ -1,0 +1,263 @@
+// Intake benchmark: one sender pushes a burst of ~100-byte syslog datagrams at
+// build/corvane /service on a loopback port, then at rsyslog (imudp + omfile,
+// its own config and work folder, started by hand) on another loopback port.
+// Prints sent, stored, loss and stored messages per second for each, and the
+// ratio. Usage: intake_bench [count] [corvane binary] [rsyslogd binary]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+int FreeUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool PortTaken(int port) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
+    ::close(fd);
+    return taken;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::string& stderrPath) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp, argv;
+    for (auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!ready()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+uintmax_t FolderBytes(const std::string& folder, const std::string& extension) {
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() == extension) total += entry.file_size(ec);
+    }
+    return total;
+}
+
+size_t FolderLines(const std::string& folder, const std::string& extension) {
+    size_t lines = 0;
+    std::error_code ec;
+    std::vector<char> buf(1 << 20);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != extension) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in) {
+            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            for (std::streamsize i = 0; i < in.gcount(); ++i) lines += buf[i] == '\n';
+        }
+    }
+    return lines;
+}
+
+// Sends `count` datagrams of about 100 bytes with sendmmsg, as fast as one
+// thread can. Returns the number the kernel took.
+size_t SendBurst(int port, size_t count) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    constexpr size_t kBatch = 256;
+    std::vector<std::string> texts(kBatch);
+    std::vector<iovec> iov(kBatch);
+    std::vector<mmsghdr> msgs(kBatch);
+    size_t sent = 0;
+    while (sent < count) {
+        const size_t n = std::min(kBatch, count - sent);
+        for (size_t i = 0; i < n; ++i) {
+            char text[128];
+            int len = std::snprintf(text, sizeof text,
+                                    "<14>Dec 12 15:00:00 benchhost bench[4242]: intake message "
+                                    "%09zu user=alice action=login ok",
+                                    sent + i);
+            texts[i].assign(text, static_cast<size_t>(len));
+            iov[i] = {texts[i].data(), texts[i].size()};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int done = ::sendmmsg(fd, msgs.data(), static_cast<unsigned>(n), 0);
+        if (done < 0) {
+            if (errno == EINTR || errno == ENOBUFS || errno == EAGAIN) continue;
+            break;
+        }
+        sent += static_cast<size_t>(done);
+    }
+    ::close(fd);
+    return sent;
+}
+
+struct Result {
+    bool ok = false;
+    size_t sent = 0;
+    size_t stored = 0;
+    double seconds = 0;  // first datagram sent to last line stored
+    double Rate() const { return seconds > 0 ? stored / seconds : 0; }
+};
+
+// Sends the burst, then waits until the output stops growing.
+Result Measure(int port, size_t count, const std::string& folder, const std::string& extension) {
+    Result r;
+    const auto start = Clock::now();
+    r.sent = SendBurst(port, count);
+    auto lastGrowth = Clock::now();
+    uintmax_t lastBytes = FolderBytes(folder, extension);
+    while (Clock::now() - lastGrowth < std::chrono::milliseconds(1500)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const uintmax_t bytes = FolderBytes(folder, extension);
+        if (bytes != lastBytes) {
+            lastBytes = bytes;
+            lastGrowth = Clock::now();
+        }
+    }
+    r.seconds = std::chrono::duration<double>(lastGrowth - start).count();
+    r.stored = FolderLines(folder, extension);
+    r.ok = true;
+    return r;
+}
+
+void Print(const char* name, const Result& r) {
+    const double loss = r.sent ? 100.0 * (double(r.sent) - double(r.stored)) / double(r.sent) : 0;
+    std::printf("%-8s sent %zu  stored %zu  loss %.2f%%  %.0f msgs/s  (%.2f s)\n", name, r.sent,
+                r.stored, loss, r.Rate(), r.seconds);
+}
+
+void StopProcess(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+Result RunCorvane(const std::string& binary, size_t count, const std::string& work) {
+    const std::string folder = work + "/corvane";
+    const int port = FreeUdpPort();
+    pid_t pid = Spawn({binary, "/service"},
+                      {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port)},
+                      work + "/corvane.stderr");
+    Result r;
+    if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+        r = Measure(port, count, folder, ".log");
+    } else {
+        std::fprintf(stderr, "corvane did not start; see %s/corvane.stderr\n", work.c_str());
+    }
+    StopProcess(pid);
+    return r;
+}
+
+Result RunRsyslog(const std::string& binary, size_t count, const std::string& work) {
+    const std::string dir = work + "/rsyslog";
+    fs::create_directories(dir + "/out");
+    const int port = FreeUdpPort();
+    const std::string conf = dir + "/rsyslog.conf";
+    {
+        std::ofstream out(conf);
+        out << "global(workDirectory=\"" << dir << "\")\n"
+            << "module(load=\"imudp\")\n"
+            << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port
+            << "\" rcvbufSize=\"16m\" ruleset=\"bench\")\n"
+            << "ruleset(name=\"bench\") {\n"
+            << "  action(type=\"omfile\" file=\"" << dir << "/out/bench.log\")\n"
+            << "}\n";
+    }
+    // -n: foreground; -i: own pid file, so the system's rsyslog is never touched.
+    pid_t pid = Spawn({binary, "-n", "-f", conf, "-i", dir + "/rsyslogd.pid"}, {},
+                      work + "/rsyslog.stderr");
+    Result r;
+    if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+        r = Measure(port, count, dir + "/out", ".log");
+    } else {
+        std::fprintf(stderr, "rsyslogd did not start; see %s/rsyslog.stderr\n", work.c_str());
+    }
+    StopProcess(pid);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t count = argc > 1 ? std::stoul(argv[1]) : 1000000;
+    const std::string corvane = argc > 2 ? argv[2] : CORVANE_BINARY;
+    const std::string rsyslogd = argc > 3 ? argv[3] : "/usr/sbin/rsyslogd";
+
+    char tmpl[] = "/tmp/corvane-intake-XXXXXX";
+    const std::string work = ::mkdtemp(tmpl);
+    std::printf("intake: %zu datagrams of about 100 bytes, one sender, loopback\n", count);
+
+    const Result ours = RunCorvane(corvane, count, work);
+    if (ours.ok) Print("corvane", ours);
+
+    Result theirs;
+    if (::access(rsyslogd.c_str(), X_OK) == 0) {
+        theirs = RunRsyslog(rsyslogd, count, work);
+        if (theirs.ok) Print("rsyslog", theirs);
+    } else {
+        std::printf("rsyslog  not installed (%s); no comparison\n", rsyslogd.c_str());
+    }
+    if (ours.ok && theirs.ok && theirs.Rate() > 0) {
+        std::printf("ratio    corvane/rsyslog stored msgs/s: %.2f\n", ours.Rate() / theirs.Rate());
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return ours.ok ? 0 : 1;
+}
