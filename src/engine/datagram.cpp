@@ -9,13 +9,20 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 void CleanDatagram(std::string_view bytes, CleanedDatagram& out) {
     out.pri = -1;
-    out.text.clear();
-    out.text.reserve(bytes.size());
+    // Written through a pointer into a buffer as long as the input, then cut
+    // to size: the text is never longer than the bytes.
+    out.text.resize(bytes.size());
+    char* const begin = out.text.data();
+    char* put = begin;
     bool priSeen = false;
     const size_t n = bytes.size();
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '<' && !priSeen) {
+        if (c >= 0x20 && c <= 0x7E && (c != '<' || priSeen)) {
+            *put++ = static_cast<char>(c);
+        } else if (c == '\n') {
+            *put++ = ' ';
+        } else if (c == '<') {
             priSeen = true;
             size_t j = i + 1;
             if (j < n && IsDigit(static_cast<unsigned char>(bytes[j]))) {
@@ -29,14 +36,9 @@ void CleanDatagram(std::string_view bytes, CleanedDatagram& out) {
             // j stands on the byte after the digits (or after "<"), which is
             // dropped as well: normally the closing ">".
             i = j;
-            continue;
-        }
-        if (c == '\n') {
-            out.text.push_back(' ');
-        } else if (c >= 0x20 && c <= 0x7E) {
-            out.text.push_back(static_cast<char>(c));
         }
     }
+    out.text.resize(static_cast<size_t>(put - begin));
 }
 
 CleanedDatagram CleanDatagram(std::string_view bytes) {
