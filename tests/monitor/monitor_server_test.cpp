@@ -1,0 +1,266 @@
+// The window's monitor server fed by the real program running as the engine,
+// and by hand-made peers for the access rules.
+#include "monitor/monitor_server.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <grp.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "config/settings_file.h"
+#include "engine/engine_test_util.h"
+#include "host/app.h"
+#include "monitor/home_status.h"
+#include "monitor/monitor_client.h"
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// Collects what the server hands to the list, from the reader threads.
+class Collector : public IEventListTarget {
+public:
+    void AddEvent(EventRecord ev) override { Put(true, std::move(ev)); }
+    void DeleteEvent(EventRecord ev) override { Put(false, std::move(ev)); }
+    bool WaitForCalls(size_t n) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(15), [&] { return calls_.size() >= n; });
+    }
+    std::vector<std::pair<bool, EventRecord>> Calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void Put(bool add, EventRecord ev) {
+        std::lock_guard lock(mutex_);
+        calls_.emplace_back(add, std::move(ev));
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::pair<bool, EventRecord>> calls_;
+};
+
+struct ServerFixture {
+    TempDir dir;
+    CCorvaneApp app;
+    Collector list;
+    std::unique_ptr<CSyslogScanThread> server;
+
+    ServerFixture() { app.dataFolder = dir.path(); }
+    ~ServerFixture() {
+        app.monitorStop.Set();
+        server.reset();
+    }
+    std::string Socket() const { return MonitorSocketPath(dir.path()); }
+    bool Start(std::string* error = nullptr) {
+        server = std::make_unique<CSyslogScanThread>(app, list, Socket(), app.monitorStop);
+        return server->Start(error);
+    }
+    int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
+};
+
+// build/corvane /service on its own data folder and port.
+class EngineProcess {
+public:
+    EngineProcess(const std::string& folder, int port) {
+        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port)};
+        for (char** e = environ; *e; ++e) {
+            std::string_view v = *e;
+            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT=")) env.emplace_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = CORVANE_BINARY, arg = "/service";
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (folder + "/engine-stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~EngineProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+int Connect(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// In a child running as uid/gid: connects, sends an "Add:" and reports
+// 0 when the server hung up on it, 1 when it kept the connection, 2 when
+// the connection could not be made.
+int PeerAs(uid_t uid, gid_t gid, const std::string& path) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+        int fd = Connect(path);
+        if (fd < 0) ::_exit(2);
+        const char msg[] = "Add:1,Security.Emergency,intruder,hello";
+        ::send(fd, msg, sizeof msg - 1, MSG_NOSIGNAL);
+        pollfd p{fd, POLLIN, 0};
+        char b;
+        // A hang-up with our message unread shows as a reset.
+        if (::poll(&p, 1, 1500) == 1 && ::recv(fd, &b, 1, 0) <= 0) ::_exit(0);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(MonitorServer, RealEngineFeedsRowsCountersBannerAndPopupQueue) {
+    ServerFixture f;
+    CCorvaneDoc interfaceSettings;
+    interfaceSettings.popupSeconds = 5;
+    f.app.settings.Replace(interfaceSettings);
+
+    // The engine's own settings drop events older than a minute, and one
+    // stored line already is: its removal arrives as "Delete:".
+    CCorvaneDoc engineSettings;
+    engineSettings.removalAge.fill(1);
+    engineSettings.removalUnit.fill(kUnitMinutes);
+    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings, nullptr));
+    const long old = static_cast<long>(std::time(nullptr)) - 7200;
+    const EventRecord stale{std::to_string(old), "User.Warning", "10.9.9.9", "old, with comma"};
+    {
+        std::ofstream(f.dir.path() + "/" + DailyLogFileName(old), std::ios::binary) << FormatLogLine(stale);
+    }
+
+    ASSERT_TRUE(f.Start());
+    const int port = FreeUdpPort();
+    EngineProcess engine(f.dir.path(), port);
+    ASSERT_TRUE(engine.Started());
+    ASSERT_TRUE(f.list.WaitForCalls(1)) << ReadFile(f.dir.path() + "/engine-stderr.txt")
+                                        << std::filesystem::exists(f.dir.path() + "/" + DailyLogFileName(old));
+
+    UdpSender udp(port);
+    ASSERT_TRUE(udp.Send("<34>Oct 11 22:14:15 mymachine su: 'su root' failed"));
+    ASSERT_TRUE(udp.Send("<14>plain, informational"));
+    ASSERT_TRUE(udp.Send("<191>debug text"));
+    ASSERT_TRUE(f.list.WaitForCalls(4)) << ReadFile(f.dir.path() + "/engine-stderr.txt");
+
+    auto calls = f.list.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_FALSE(calls[0].first);
+    EXPECT_EQ(calls[0].second, stale);
+    std::vector<std::string> priorities;
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(calls[i].first);
+        EXPECT_EQ(calls[i].second.host, "127.0.0.1");
+        priorities.push_back(calls[i].second.priority);
+    }
+    EXPECT_EQ(priorities, (std::vector<std::string>{"Security.Critical", "User.Informational", "Local7.Debug"}));
+    EXPECT_EQ(calls[2].second.message, "plain, informational");
+
+    EXPECT_EQ(f.Count(SeverityClass::Critical), 1);
+    EXPECT_EQ(f.Count(SeverityClass::Information), 1);
+    EXPECT_EQ(f.Count(SeverityClass::Debug), 1);
+    EXPECT_EQ(f.Count(SeverityClass::Warning), -1);  // removed, never loaded here
+    EXPECT_EQ(ComputeHomeStatus(f.app, "").level, 2);
+
+    ASSERT_EQ(f.app.popupQueue.Size(), 3u);
+    EXPECT_TRUE(f.app.popupQueue.Pop()->starts_with("Add:"));
+}
+
+TEST(MonitorServer, PeersAreCheckedByUserAndGroup) {
+    ServerFixture f;
+    // Let any user reach the socket file, so only the peer check decides.
+    ASSERT_EQ(::chown(f.dir.path().c_str(), 0, 4242), 0);
+    ASSERT_EQ(::chmod(f.dir.path().c_str(), 0755), 0);
+    ASSERT_TRUE(f.Start());
+    ASSERT_EQ(::chmod(f.Socket().c_str(), 0666), 0);
+
+    EXPECT_EQ(PeerAs(65534, 65534, f.Socket()), 0);  // foreign user, foreign group: refused
+    EXPECT_EQ(f.Count(SeverityClass::Emergency), 0);
+    EXPECT_EQ(PeerAs(65534, 4242, f.Socket()), 1);  // the data folder's group: served
+    ASSERT_TRUE(f.list.WaitForCalls(1));
+    EXPECT_EQ(f.Count(SeverityClass::Emergency), 1);
+    EXPECT_EQ(f.list.Calls().size(), 1u);
+}
+
+TEST(MonitorServer, MessageWithoutPrefixIsIgnored) {
+    ServerFixture f;
+    ASSERT_TRUE(f.Start());
+    int fd = Connect(f.Socket());
+    ASSERT_GE(fd, 0);
+    for (std::string_view m : {"Hello", "xAdd:1,Security.Critical,h,m", "Add:2,Kernel.Notice,h,m"}) {
+        ASSERT_EQ(::send(fd, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
+    }
+    ASSERT_TRUE(f.list.WaitForCalls(1));
+    ::close(fd);
+    EXPECT_EQ(f.list.Calls().size(), 1u);
+    EXPECT_EQ(f.Count(SeverityClass::Critical), 0);
+    EXPECT_EQ(f.Count(SeverityClass::Notice), 1);
+}
+
+TEST(MonitorServer, SocketPathRules) {
+    {
+        // A socket left by a dead window is replaced.
+        ServerFixture f;
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, f.Socket().c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+        std::string error;
+        ASSERT_TRUE(f.Start(&error)) << error;
+        int c = Connect(f.Socket());
+        ASSERT_GE(c, 0);
+        ::send(c, "Add:1,a,b,c", 11, MSG_NOSIGNAL);
+        EXPECT_TRUE(f.list.WaitForCalls(1));
+        ::close(c);
+
+        // A second server on a live socket refuses and leaves it working.
+        CSyslogScanThread second(f.app, f.list, f.Socket(), f.app.monitorStop);
+        EXPECT_FALSE(second.Start(&error));
+        EXPECT_NE(error.find("already listens"), std::string::npos) << error;
+        EXPECT_GE(c = Connect(f.Socket()), 0);
+        ::close(c);
+    }
+    {
+        // Something that is no socket is never removed.
+        ServerFixture f;
+        std::ofstream(f.Socket()) << "keep me";
+        std::string error;
+        EXPECT_FALSE(f.Start(&error));
+        EXPECT_EQ(ReadFile(f.Socket()), "keep me");
+    }
+}

@@ -1,0 +1,114 @@
+#include "monitor/ui/events_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <thread>
+
+#include "config/date_format.h"
+#include "host/app.h"
+#include "monitor/monitor_message.h"
+#include "monitor/ui/home_page.h"
+
+using namespace corvane;
+
+namespace {
+
+QApplication* EnsureApp() {
+    static int argc = 1;
+    static char name[] = "events_model_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return qApp;
+}
+
+bool ProcessUntil(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString Cell(EventsModel& m, int row, int column) { return m.data(m.index(row, column), Qt::DisplayRole).toString(); }
+
+}  // namespace
+
+TEST(EventsModel, ReaderThreadBurstArrivesBatchedNewestOnTop) {
+    EnsureApp();
+    CCorvaneApp app;
+    EventsModel model(app);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    constexpr int kEvents = 5000;
+    std::thread reader([&] {
+        for (int i = 0; i < kEvents; ++i) {
+            ApplyMonitorMessage("Add:" + std::to_string(1700000000 + i) + ",Kernel.Warning,h,m" + std::to_string(i),
+                                app, model);
+        }
+    });
+    reader.join();
+    ASSERT_TRUE(ProcessUntil([&] { return model.rowCount() == kEvents; }));
+    EXPECT_LT(inserts.count(), 10);  // one insert per batch, not per event
+    EXPECT_EQ(Cell(model, 0, EventsModel::MessageColumn), "m4999");
+    EXPECT_EQ(Cell(model, kEvents - 1, EventsModel::MessageColumn), "m0");
+    EXPECT_EQ(app.severityCounts[static_cast<int>(SeverityClass::Warning)].load(), kEvents);
+
+    // A delete names its row by the raw fields, in order with the adds.
+    ApplyMonitorMessage("Delete:1700000010,Kernel.Warning,h,m10", app, model);
+    ApplyMonitorMessage("Delete:1700000010,Kernel.Warning,h,m10", app, model);  // no row left: counter only
+    ApplyMonitorMessage("Add:5,User.Notice,h,late", app, model);
+    ASSERT_TRUE(ProcessUntil([&] { return Cell(model, 0, EventsModel::MessageColumn) == "late"; }));
+    EXPECT_EQ(model.rowCount(), kEvents);
+    EXPECT_EQ(Cell(model, kEvents - 10, EventsModel::MessageColumn), "m9");
+    EXPECT_EQ(app.severityCounts[static_cast<int>(SeverityClass::Warning)].load(), kEvents - 2);
+}
+
+TEST(EventsModel, DateIsRenderedWithTheCurrentPattern) {
+    EnsureApp();
+    CCorvaneApp app;
+    EventsModel model(app);
+    model.AddEvent({"1700000000", "Security.Critical", "10.0.0.1", "a,b"});
+    model.AddEvent({"-1", "Unknown", "", "negative time"});
+    model.FlushPending();
+    CCorvaneDoc doc;
+    doc.dateTimeFormat = "%Y-%m-%d";
+    app.settings.Replace(doc);
+    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(), FormatDisplayDate(1700000000, "%Y-%m-%d"));
+    EXPECT_EQ(Cell(model, 0, EventsModel::DateColumn), "Invalid DateTime");
+    doc.dateTimeFormat = "%d.%m.%Y";
+    app.settings.Replace(doc);
+    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(), FormatDisplayDate(1700000000, "%d.%m.%Y"));
+    EXPECT_EQ(Cell(model, 1, EventsModel::PriorityColumn), "Security.Critical");
+    EXPECT_EQ(Cell(model, 1, EventsModel::HostColumn), "10.0.0.1");
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Message");
+}
+
+TEST(HomePage, CountsBannerAndStatusFollowTheCounters) {
+    EnsureApp();
+    CCorvaneApp app;
+    CSyslogHomeDlg page(app);
+    page.resize(700, 450);
+    page.show();
+    EXPECT_EQ(page.BannerText(), "No unwanted or harmful events detected.");
+    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(), "Running");
+
+    app.severityCounts[static_cast<int>(SeverityClass::Notice)] = 3;
+    page.RefreshHomePage();
+    EXPECT_EQ(page.HomeLevel(), 1);
+    EXPECT_EQ(page.BannerText(), "Review potentially unwanted events.");
+    EXPECT_EQ(page.findChild<QLabel*>("countNotice")->text(), "3");
+
+    app.severityCounts[static_cast<int>(SeverityClass::Emergency)] = -1;
+    page.RefreshHomePage();
+    EXPECT_EQ(page.findChild<QLabel*>("countEmergency")->text(), "-1");
+    EXPECT_EQ(page.BannerText(), "Review harmful or potentially unwanted events.");
+
+    page.SetMonitorProblem("Not running: cannot bind UDP port 514");
+    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(), "Not running: cannot bind UDP port 514");
+    EXPECT_EQ(page.findChild<QLabel*>("versionValue")->text(), "System program 4.7");
+}
