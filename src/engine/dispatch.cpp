@@ -1,0 +1,92 @@
+#include "engine/dispatch.h"
+
+#include <array>
+#include <optional>
+
+#include "config/date_format.h"
+#include "engine/filters.h"
+
+namespace corvane {
+namespace {
+
+struct Macro {
+    std::string_view name;
+    const std::string MacroValues::*value;
+};
+// The order of replacement matters: a later macro is searched in the text
+// the earlier ones left.
+constexpr std::array<Macro, 4> kMacros{{{"$host", &MacroValues::host},
+                                        {"$date", &MacroValues::date},
+                                        {"$priority", &MacroValues::priority},
+                                        {"$message", &MacroValues::message}}};
+
+}  // namespace
+
+MacroValues MacroValuesOf(const AcceptedEvent& event, const CCorvaneDoc& settings) {
+    MacroValues values;
+    values.host = settings.hostsDisplay != 0 && !event.resolvedName.empty() ? event.resolvedName
+                                                                             : event.address;
+    values.date = FormatDisplayDate(ParseEventTime(event.record.time), settings.dateTimeFormat);
+    values.priority = event.record.priority;
+    values.message = event.record.message;
+    return values;
+}
+
+std::string ExpandMacros(std::string text, const MacroValues& values, bool quoted) {
+    for (const Macro& macro : kMacros) {
+        size_t at = text.find(macro.name);
+        if (at == std::string::npos) continue;
+        const std::string& value = values.*macro.value;
+        text.replace(at, macro.name.size(), quoted ? "\"" + value + "\"" : value);
+    }
+    return text;
+}
+
+std::vector<std::string> ExpandMacroWords(std::vector<std::string> words, const MacroValues& values) {
+    for (const Macro& macro : kMacros) {
+        for (auto& word : words) {
+            size_t at = word.find(macro.name);
+            if (at == std::string::npos) continue;
+            word.replace(at, macro.name.size(), values.*macro.value);
+            break;
+        }
+    }
+    return words;
+}
+
+void CActionDispatch::OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc& settings) {
+    const EventFields fields =
+        EventFields::Of(event.address, event.record.priority, event.record.message);
+    std::optional<MacroValues> values;  // made once, for the first action that fires
+    for (const auto& [name, action] : settings.actions) {
+        if (action.enabled == 0) continue;
+        if (!RecordTest(fields, Condition::Of(action))) continue;
+        if (!values) values = MacroValuesOf(event, settings);
+
+        if (!action.runCommand.empty()) {
+            auto parts = SplitCommandParts(action.runCommand, 5);
+            // Split before the values go in: no value can add or join arguments.
+            RunJob job;
+            job.argv = SplitCommandWords(parts[0]);
+            for (auto& word : ExpandMacroWords(SplitCommandWords(parts[1]), *values)) {
+                job.argv.push_back(std::move(word));
+            }
+            job.user = std::move(parts[2]);
+            job.domain = std::move(parts[3]);
+            job.password = std::move(parts[4]);
+            sink_.Run(std::move(job));
+        }
+        if (!action.mailRecipients.empty()) {
+            sink_.Mail(MakeMailJob(settings, action.mailRecipients,
+                                   ExpandMacros(settings.mailSubject, *values, false),
+                                   ExpandMacros(settings.mailBody, *values, false)));
+        }
+        if (!action.windowsEvent.empty()) {
+            auto parts = SplitCommandParts(action.windowsEvent, 3);
+            sink_.SetEvent(EventLogJob{std::move(parts[0]), std::move(parts[1]),
+                                       ExpandMacros(parts[2], *values, false)});
+        }
+    }
+}
+
+}  // namespace corvane

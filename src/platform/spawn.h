@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::platform {
+
+// Who a started program runs as; only root can switch to it.
+struct SpawnIdentity {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    std::string workingDir;  // tried before exec; the current folder stays when it fails
+};
+
+struct SpawnRequest {
+    std::vector<std::string> argv;  // argv[0] without "/" is looked up in the PATH of `env`
+    std::vector<std::string> env;   // the whole environment, "NAME=value"
+    std::optional<SpawnIdentity> identity;
+};
+
+// Starts the program directly (no shell) in a session of its own, stdin on
+// /dev/null, default signal handling, no inherited descriptors beyond 0-2.
+// Does not wait for it. Returns its pid, or -1 with the reason in `error`.
+pid_t SpawnProcess(const SpawnRequest& request, std::string* error);
+
+// Reaps `pid` when it ends, then calls `onExit` on the reaper thread. Only
+// the pids handed in here are waited for, so exit statuses other code waits
+// for are never taken.
+void ReapChildWhenDone(pid_t pid, std::function<void()> onExit);
+
+// Our own environment as "NAME=value" texts.
+std::vector<std::string> CurrentEnvironment();
+
+}  // namespace corvane::platform

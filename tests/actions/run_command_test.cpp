@@ -1,0 +1,183 @@
+#include "actions/run_command.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <random>
+#include <set>
+
+#include "action_test_util.h"
+#include "actions/action_workers.h"
+#include "engine/dispatch.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+AcceptedEvent Event(std::string message) {
+    AcceptedEvent ev;
+    ev.record = {"1700000000", "User.Warning", "10.0.0.7", std::move(message)};
+    ev.address = "10.0.0.7";
+    return ev;
+}
+
+CCorvaneDoc WithRunAction(const std::string& runCommand) {
+    CCorvaneDoc doc;
+    CActionItem action;
+    action.runCommand = runCommand;
+    doc.actions["run"] = action;
+    return doc;
+}
+
+}  // namespace
+
+TEST(SplitCommandWords, FollowsShellQuoting) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"-h $host -m $message", {"-h", "$host", "-m", "$message"}},
+        {"  a   b  ", {"a", "b"}},
+        {"\"/opt/my tools/run\" --x", {"/opt/my tools/run", "--x"}},
+        {"'it''s' \"a\"\"b\"", {"its", "ab"}},
+        {"'$host \\ \"q\"'", {"$host \\ \"q\""}},
+        {"\"say \\\"hi\\\" \\\\ \\n\"", {"say \"hi\" \\ \\n"}},
+        {"a\\ b c\\\\d", {"a b", "c\\d"}},
+        {"\"\" ''", {"", ""}},
+        {"x\"y z\"w", {"xy zw"}},
+        {"\"unterminated word", {"unterminated word"}},
+        {"'unterminated", {"unterminated"}},
+        {"trailing\\", {"trailing\\"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitCommandWords(c.text), c.words) << c.text;
+}
+
+TEST(RunCommand, HostileMessageReachesTheProgramAsOneArgumentByteForByte) {
+    TempDir dir;
+    ArgvRecorder recorder(dir.path);
+    const std::string hostile =
+        "a \"b\" 'c'; $(id) `id` && rm -rf /nonexistent | cat > /tmp/x \\ * $host \t end";
+    CCorvaneDoc doc = WithRunAction("'" + recorder.program.string() +
+                                    "' fixed;-h $host -m $message \"-p=$priority\";;;;");
+    // The service blocks its stop signals in every thread; programs it starts
+    // must still get them.
+    sigset_t stopSignals, old;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &old);
+    {
+        CActionWorkers workers;
+        CActionDispatch(workers).OnEventAccepted(Event(hostile), doc);
+        ASSERT_TRUE(recorder.WaitForRuns(1));
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+    auto runs = recorder.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> expected{"fixed", "-h", "10.0.0.7", "-m", hostile, "-p=User.Warning"};
+    EXPECT_EQ(runs[0].args, expected);
+    EXPECT_EQ(runs[0].uid, static_cast<long>(getuid()));
+    EXPECT_EQ(runs[0].blockedSignals, "0000000000000000");
+    // Reaped: no zombie is left behind.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists("/proc/" + std::to_string(runs[0].pid)); }));
+}
+
+TEST(RunCommand, TwoActionsFireForOneEventAndMissingProgramsAreDropped) {
+    TempDir dir;
+    ArgvRecorder recorder(dir.path);
+    CCorvaneDoc doc;
+    CActionItem first, second, missing, disabled;
+    first.runCommand = recorder.program.string() + ";first $message;;;;";
+    second.runCommand = recorder.program.string() + ";second;;;;";
+    missing.runCommand = dir.path.string() + "/no-such-program;x;;;;";
+    disabled.runCommand = recorder.program.string() + ";disabled;;;;";
+    disabled.enabled = 0;
+    doc.actions = {{"1", first}, {"2", second}, {"3", missing}, {"4", disabled}};
+    CActionWorkers workers;
+    CActionDispatch(workers).OnEventAccepted(Event("m"), doc);
+    ASSERT_TRUE(recorder.WaitForRuns(2));
+    ASSERT_TRUE(WaitUntil([&] { return workers.RunningPrograms() == 0; }));
+    std::set<std::vector<std::string>> seen;
+    for (const auto& run : recorder.Runs()) seen.insert(run.args);
+    std::set<std::vector<std::string>> expected{{"first", "m"}, {"second"}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RunCommand, ReapingLeavesOtherChildrenToTheirOwnWaiters) {
+    TempDir dir;
+    ArgvRecorder recorder(dir.path);
+    pid_t mine = fork();
+    if (mine == 0) {
+        usleep(200 * 1000);
+        _exit(7);
+    }
+    ASSERT_GT(mine, 0);
+    auto slots = std::make_shared<ProgramSlots>(8);
+    for (int i = 0; i < 5; ++i) {
+        CSyslogThreadRun({{recorder.program.string(), std::to_string(i)}, "", "", ""}, slots).Run();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(mine, &status, 0), mine);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    ASSERT_TRUE(recorder.WaitForRuns(5));
+    EXPECT_TRUE(WaitUntil([&] { return slots->Running() == 0; }));
+}
+
+// A real local user, created for the test and removed after it.
+class RunAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "run-as needs root";
+        std::random_device random;
+        name_ = "corvt" + std::to_string(getpid()) + "x" + std::to_string(random() % 100000);
+        password_ = "Pw-" + std::to_string(random()) + " ;'\"x";
+        ASSERT_EQ(std::system(("useradd -M -s /bin/sh " + name_).c_str()), 0);
+        created_ = true;
+        FILE* chpasswd = popen("chpasswd", "w");
+        ASSERT_NE(chpasswd, nullptr);
+        std::fprintf(chpasswd, "%s:%s\n", name_.c_str(), password_.c_str());
+        ASSERT_EQ(pclose(chpasswd), 0);
+        passwd* pw = getpwnam(name_.c_str());
+        ASSERT_NE(pw, nullptr);
+        uid_ = pw->pw_uid;
+    }
+    void TearDown() override {
+        if (created_) std::system(("userdel " + name_ + " 2>/dev/null").c_str());
+    }
+
+    ArgvRecorder::Run RunAs(const std::string& password) {
+        TempDir dir;
+        ArgvRecorder recorder(dir.path);
+        auto slots = std::make_shared<ProgramSlots>(4);
+        CSyslogThreadRun({{recorder.program.string(), "arg one"}, name_, "", password}, slots).Run();
+        EXPECT_TRUE(recorder.WaitForRuns(1));
+        auto runs = recorder.Runs();
+        return runs.empty() ? ArgvRecorder::Run{} : runs[0];
+    }
+
+    std::string name_;
+    std::string password_;
+    uid_t uid_ = 0;
+    bool created_ = false;
+};
+
+TEST_F(RunAsUser, RightPasswordRunsAsTheUserWrongOneAsOurOwnAccount) {
+    ArgvRecorder::Run right = RunAs(password_);
+    EXPECT_EQ(right.uid, static_cast<long>(uid_));
+    EXPECT_EQ(right.user, name_);
+    EXPECT_EQ(right.args, std::vector<std::string>{"arg one"});
+
+    ArgvRecorder::Run wrong = RunAs(password_ + "x");
+    EXPECT_EQ(wrong.uid, static_cast<long>(getuid()));
+    EXPECT_EQ(wrong.args, std::vector<std::string>{"arg one"});
+
+    ArgvRecorder::Run noPassword = RunAs("");
+    EXPECT_EQ(noPassword.uid, static_cast<long>(getuid()));
+}
