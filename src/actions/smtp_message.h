@@ -16,7 +16,8 @@ std::string StripLineBreaks(std::string_view text);
 std::string ComposeHeaders(std::string_view sender, std::string_view recipient,
                            std::string_view subject, std::time_t now);
 
-// The body as it goes after DATA: every line end CR LF and a leading "." doubled.
+// The body as it goes after DATA: every line end CR LF, a leading "." doubled,
+// lines longer than 998 octets broken.
 std::string EncodeBody(std::string_view body);
 
 }  // namespace corvane::smtp

@@ -48,6 +48,10 @@ bool Session::Expect(int code, std::string_view what) {
             replyCode_ = *found;
             break;
         }
+        if (Clock::now() >= deadline) {
+            FailIo(IoStatus::Timeout, what);
+            return false;
+        }
         if (reply_.size() > kMaxReply) {
             broken_ = true;
             Fail("the server's reply is too long (" + std::string(what) + ")");

@@ -1,0 +1,283 @@
+#include "smtp_test_peers.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace corvane::testing {
+
+std::string MakeTempDir() {
+    std::string pattern = "/tmp/corvane-mail-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+const TestPki& TestPki::Get() {
+    static TestPki pki = [] {
+        TestPki p;
+        p.dir = MakeTempDir();
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        std::string script = "cd " + p.dir + " && exec >/dev/null 2>&1 && " +
+            "openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Test CA' && " +
+            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > good.ext && " +
+            "printf 'subjectAltName=DNS:mail.invalid.example\\n' > wrong.ext && " +
+            "for n in good wrong; do openssl req -new" + ec + " -keyout $n.key -out $n.csr -subj /CN=$n && " +
+            "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile $n.ext -out $n.pem || exit 1; done && " +
+            "openssl req -x509" + ec + " -keyout untrusted.key -out untrusted.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
+        if (!Shell(script)) throw std::runtime_error("making the test CA failed");
+        p.caFile = p.dir + "/ca.pem";
+        p.goodCert = p.dir + "/good.pem";
+        p.goodKey = p.dir + "/good.key";
+        p.wrongCert = p.dir + "/wrong.pem";
+        p.wrongKey = p.dir + "/wrong.key";
+        p.untrustedCert = p.dir + "/untrusted.pem";
+        p.untrustedKey = p.dir + "/untrusted.key";
+        setenv("SSL_CERT_FILE", p.caFile.c_str(), 1);
+        return p;
+    }();
+    return pki;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& extraEnv) {
+    int inPipe[2], outPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        for (const auto& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+}
+
+ChildProcess::~ChildProcess() {
+    close(in_);
+    close(out_);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool ChildProcess::ReadLine(std::string* line, int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        size_t nl = pending_.find('\n');
+        if (nl != std::string::npos) {
+            *line = pending_.substr(0, nl);
+            if (!line->empty() && line->back() == '\r') line->pop_back();
+            pending_.erase(0, nl + 1);
+            return true;
+        }
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        end - std::chrono::steady_clock::now())
+                                        .count());
+        if (left <= 0) return false;
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) return false;
+        char buf[4096];
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        pending_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void ChildProcess::Write(const std::string& text) {
+    ssize_t n = write(in_, text.data(), text.size());
+    (void)n;
+}
+
+AiosmtpdServer::AiosmtpdServer(const Options& o) : mailbox_(MakeTempDir()) {
+    std::vector<std::string> argv = {"/usr/bin/python3", CORVANE_TEST_DATA "/smtp_server.py",
+                                     "--mailbox", mailbox_};
+    if (o.starttls) {
+        const TestPki& pki = TestPki::Get();
+        argv.insert(argv.end(), {"--cert", pki.goodCert, "--key", pki.goodKey});
+    }
+    if (!o.user.empty()) argv.insert(argv.end(), {"--user", o.user, "--password", o.password});
+    for (const auto& m : o.exclude) argv.insert(argv.end(), {"--exclude", m});
+    process_ = std::make_unique<ChildProcess>(argv);
+    std::string line;
+    if (!process_->ReadLine(&line, 20000)) throw std::runtime_error("aiosmtpd did not start");
+    port_ = std::stoi(line);
+}
+
+std::vector<ReceivedMail> AiosmtpdServer::Mails() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(mailbox_.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 5 && n.substr(n.size() - 5) == ".meta") names.push_back(n.substr(0, n.size() - 5));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<ReceivedMail> out;
+    for (const auto& n : names) {
+        ReceivedMail m;
+        std::istringstream meta(ReadFile(mailbox_ + "/" + n + ".meta"));
+        for (std::string line; std::getline(meta, line);) {
+            size_t sp = line.find(' ');
+            m.meta[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+        }
+        m.content = ReadFile(mailbox_ + "/" + n + ".eml");
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+bool AiosmtpdServer::WaitForMails(size_t count, int milliseconds) const {
+    return WaitUntil([&] { return Mails().size() >= count; }, milliseconds);
+}
+
+bool ScriptedServer::Conn::ReadLine(std::string* line, int milliseconds) {
+    for (;;) {
+        size_t nl = pending_.find("\r\n");
+        if (nl != std::string::npos) {
+            *line = pending_.substr(0, nl);
+            pending_.erase(0, nl + 2);
+            return true;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, milliseconds) <= 0) return false;
+        char buf[4096];
+        ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        pending_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void ScriptedServer::Conn::Write(const std::string& text) {
+    ssize_t n = send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    (void)n;
+}
+
+void ScriptedServer::Conn::ServeRest(std::vector<std::string>* seen) {
+    std::string line;
+    while (ReadLine(&line)) {
+        if (seen) seen->push_back(line);
+        if (line == "QUIT") {
+            Write("221 bye\r\n");
+            return;
+        }
+        if (line == "DATA") {
+            Write("354 go ahead\r\n");
+            while (ReadLine(&line) && line != ".") {
+            }
+            Write("250 queued\r\n");
+            continue;
+        }
+        Write("250 OK\r\n");
+    }
+}
+
+ScriptedServer::ScriptedServer(Script script) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listenFd_, 8) != 0) {
+        throw std::runtime_error("listen failed");
+    }
+    socklen_t len = sizeof addr;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this, script = std::move(script)] {
+        while (!stop_) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            ++connections_;
+            Conn conn(fd);
+            script(conn);
+            close(fd);
+        }
+    });
+}
+
+ScriptedServer::~ScriptedServer() {
+    stop_ = true;
+    thread_.join();
+    close(listenFd_);
+}
+
+smtp::SmtpSettings LocalSettings(int port) {
+    smtp::SmtpSettings s;
+    s.server = "127.0.0.1";
+    s.port = std::to_string(port);
+    s.sender = "corvane@test.example";
+    s.timeout = std::chrono::seconds(10);
+    return s;
+}
+
+std::map<std::string, std::string> HeaderFields(const std::string& content) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(content);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) break;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 1);
+        if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+        out[line.substr(0, colon)] = value;
+    }
+    return out;
+}
+
+std::string BodyOf(const std::string& content) {
+    size_t at = content.find("\r\n\r\n");
+    return at == std::string::npos ? "" : content.substr(at + 4);
+}
+
+}  // namespace corvane::testing
