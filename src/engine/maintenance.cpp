@@ -29,6 +29,12 @@ void SplitTimeAndPriority(std::string_view line, std::string_view& time,
     priority = line.substr(first + 1, second - first - 1);
 }
 
+size_t CountLines(std::string_view data) {
+    size_t lines = 0;
+    logstore::ForEachLine(data, [&](std::string_view) { ++lines; });
+    return lines;
+}
+
 }  // namespace
 
 RemovalRules RemovalRules::From(const CCorvaneDoc& settings) {
@@ -93,8 +99,23 @@ RemovalResult RemoveExpiredEvents(const std::string& dataFolder, const RemovalRu
                                   const std::atomic<bool>* cancel) {
     RemovalResult total;
     std::vector<std::string> deletes;
+    std::string data;
     for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
         if (cancel && cancel->load()) break;
+        // A cheap look under the shared lock first: most passes find nothing to
+        // drop, and the rewrite below decides again under the exclusive lock.
+        if (!logstore::ReadAll(path, data)) continue;
+        bool anyExpired = false;
+        logstore::ForEachLine(data, [&](std::string_view line) {
+            if (anyExpired) return;
+            std::string_view time, priority;
+            SplitTimeAndPriority(line, time, priority);
+            anyExpired = IsExpired(time, priority, now, rules);
+        });
+        if (!anyExpired) {
+            total.linesKept += CountLines(data);
+            continue;
+        }
         deletes.clear();
         auto keep = [&](std::string_view line) {
             std::string_view time, priority;

@@ -33,7 +33,20 @@ void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow
     for (int i = 0; i < 4; ++i) {
         if (format == ExportFileFormat::Csv) {
             if (i > 0) out += ',';
-            AppendCsvField(out, *fields[i], ",");
+            // Most fields need no quotes; one scan settles that cheaply.
+            const std::string& f = *fields[i];
+            bool plain = true;
+            for (char c : f) {
+                if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain) {
+                out += f;
+            } else {
+                AppendCsvField(out, f, ",");
+            }
         } else {
             if (i > 0) out += '\t';
             out += *fields[i];
