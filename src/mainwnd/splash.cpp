@@ -49,8 +49,12 @@ void CMainSplash::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 
     p.drawPixmap(34, 40, pictures::AppIcon().pixmap(64, 64));
-    QFont maker("Impact");
+    // A plain sans face: named display faces fall back to symbol fonts on
+    // desktops that lack them.
+    QFont maker;
+    maker.setStyleHint(QFont::SansSerif);
     maker.setPixelSize(26);
+    maker.setWeight(QFont::Black);
     maker.setItalic(true);
     p.setFont(maker);
     p.setPen(QColor(235, 240, 248));
@@ -66,7 +70,7 @@ void CMainSplash::paintEvent(QPaintEvent*) {
     loading.setPixelSize(16);
     loading.setBold(true);
     p.setFont(loading);
-    p.setPen(QColor(0, 0, 128));
+    p.setPen(Qt::white);
     p.drawText(QRect(16, h - 46, w - 32, 20), Qt::AlignLeft | Qt::AlignVCenter, "Loading...");
     QFont detail("Tahoma");
     detail.setPixelSize(13);

@@ -38,8 +38,14 @@ QFont BoldTahoma() {
 CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(parent), app_(app) {
     setObjectName("homePage");
     for (int c = 0; c < kSeverityClassCount; ++c) {
+        countIcons_[c] = AddLabel("", QString(kCountNames[c]) + "Icon", false);
+        countIconLevel_[c] = -1;
         countLabels_[c] = AddLabel(kCountLabels[c], QString(kCountNames[c]) + "Label", false);
         countValues_[c] = AddLabel("0", kCountNames[c], true);
+        countValues_[c]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = countValues_[c]->font();
+        bold.setBold(true);
+        countValues_[c]->setFont(bold);
     }
     statusTitle_ = AddLabel("Status", "statusTitle", false);
     statusTitle_->setFont(BoldTahoma());
@@ -70,7 +76,16 @@ void CSyslogHomeDlg::RefreshHomePage() {
     const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_);
     const bool levelChanged = s.level != homeLevel_;
     homeLevel_ = s.level;
-    for (int c = 0; c < kSeverityClassCount; ++c) countValues_[c]->setText(QString::number(s.counts[c]));
+    SettingsSnapshot settings = app_.settings.Get();
+    for (int c = 0; c < kSeverityClassCount; ++c) {
+        countValues_[c]->setText(QString::number(s.counts[c]));
+        // Each class shows the shield of its level, so the banner's colour can be traced.
+        const int level = std::clamp(settings->severityLevel[c], 0, 2);
+        if (level != countIconLevel_[c]) {
+            countIconLevel_[c] = level;
+            countIcons_[c]->setPixmap(pictures::Shield(level, 16));
+        }
+    }
     statusValues_[0]->setText(QString::fromStdString(s.monitor));
     statusValues_[0]->setToolTip(statusValues_[0]->text());
     statusValues_[0]->setStyleSheet(monitorProblem_.empty() ? "" : "color: #b00000; font-weight: bold;");
@@ -86,8 +101,9 @@ void CSyslogHomeDlg::resizeEvent(QResizeEvent*) {
     const int W = width(), H = height();
     for (int c = 0; c < kSeverityClassCount; ++c) {
         const int y = kCountTop + c * kCountStep;
-        countLabels_[c]->setGeometry(45, y, 150, 18);
-        countValues_[c]->setGeometry(200, y, 120, 18);
+        countIcons_[c]->setGeometry(45, y + 1, 16, 16);
+        countLabels_[c]->setGeometry(70, y, 150, 18);
+        countValues_[c]->setGeometry(220, y, 70, 18);
     }
     statusTitle_->setGeometry(10, H - 112, W - 60, 18);
     for (int i = 0; i < 4; ++i) {
@@ -104,13 +120,17 @@ void CSyslogHomeDlg::paintEvent(QPaintEvent*) {
     const BannerStyle& style = kBanner[homeLevel_];
 
     // The banner: the level's colour fading to white across the page.
+    const int bottom = kCountTop + (kSeverityClassCount - 1) * kCountStep + 18 + 20;
+    QRectF frame(13, 18, W - 40 - 13, bottom - 18);
     QLinearGradient g(13, 0, W, 0);
     g.setColorAt(0, style.start);
     g.setColorAt(1, Qt::white);
+    QPainterPath band;
+    band.addRoundedRect(frame, 5.5, 5.5);
+    p.save();
+    p.setClipPath(band);
     p.fillRect(QRect(13, 18, W - 13, 23), g);
-
-    const int bottom = kCountTop + (kSeverityClassCount - 1) * kCountStep + 18 + 20;
-    QRectF frame(13, 18, W - 40 - 13, bottom - 18);
+    p.restore();
     p.setPen(QPen(style.outer, 2));
     p.drawRoundedRect(frame, 5.5, 5.5);
     p.setPen(QPen(style.inner, 1));

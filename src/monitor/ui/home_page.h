@@ -35,6 +35,8 @@ private:
     CCorvaneApp& app_;
     int homeLevel_ = 0;
     std::string monitorProblem_;
+    std::array<QLabel*, kSeverityClassCount> countIcons_{};
+    std::array<int, kSeverityClassCount> countIconLevel_{};
     std::array<QLabel*, kSeverityClassCount> countLabels_{};
     std::array<QLabel*, kSeverityClassCount> countValues_{};
     QLabel* statusTitle_ = nullptr;
