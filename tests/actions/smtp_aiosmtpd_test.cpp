@@ -6,7 +6,7 @@
 #include "smtp_test_peers.h"
 
 using namespace corvane;
-using namespace corvane::testing;
+using namespace corvane::mailtest;
 using corvane::smtp::SendMail;
 
 TEST(SmtpAiosmtpd, PlainDeliveryKeepsBodyWhole) {

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace corvane::testing {
+namespace corvane::mailtest {
 
 std::string MakeTempDir() {
     std::string pattern = "/tmp/corvane-mail-XXXXXX";
@@ -70,7 +70,8 @@ const TestPki& TestPki::Get() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extraEnv) {
+                           const std::vector<std::string>& extraEnv,
+                           const std::string& stderrPath) {
     int inPipe[2], outPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -79,8 +80,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     if (pid_ == 0) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
+        int err = stderrPath.empty() ? open("/dev/null", O_WRONLY)
+                                     : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
         for (const auto& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -280,4 +282,4 @@ std::string BodyOf(const std::string& content) {
     return at == std::string::npos ? "" : content.substr(at + 4);
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::mailtest

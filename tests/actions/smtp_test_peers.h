@@ -14,7 +14,7 @@
 
 #include "actions/smtp_client.h"
 
-namespace corvane::testing {
+namespace corvane::mailtest {
 
 std::string MakeTempDir();
 std::string ReadFile(const std::string& path);
@@ -34,8 +34,9 @@ struct TestPki {
 // A child process with its stdin and stdout on pipes; killed (by its pid) on destruction.
 class ChildProcess {
 public:
+    // stderr goes to `stderrPath`, or nowhere when it is empty.
     ChildProcess(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& extraEnv = {});
+                 const std::vector<std::string>& extraEnv = {}, const std::string& stderrPath = "");
     ~ChildProcess();
     // Reads one line of stdout within the wait; false at end or on timeout.
     bool ReadLine(std::string* line, int milliseconds);
@@ -113,4 +114,4 @@ std::map<std::string, std::string> HeaderFields(const std::string& content);
 // The body of an .eml file (after the empty line).
 std::string BodyOf(const std::string& content);
 
-}  // namespace corvane::testing
+}  // namespace corvane::mailtest
