@@ -1,0 +1,98 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_util.h"
+#include "engine/event_record.h"
+#include "engine/log_store.h"
+
+extern char** environ;
+
+namespace corvane::testing {
+
+// build/corvane with arguments and extra environment; stderr to a file.
+class Program {
+public:
+    Program(std::vector<std::string> args, std::map<std::string, std::string> env,
+            std::string stderrPath)
+        : args_(std::move(args)), env_(std::move(env)), stderr_(std::move(stderrPath)) {}
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Spawn() {
+        std::vector<std::string> env;
+        for (const auto& [name, value] : env_) env.push_back(name + "=" + value);
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (!env_.count(v.substr(0, v.find('=')))) env.push_back(v);
+        }
+        std::vector<char*> envp, argv;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = CORVANE_BINARY;
+        argv.push_back(program.data());
+        for (auto& a : args_) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    bool Exited() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = status;
+            pid_ = -1;
+            return true;
+        }
+        return false;
+    }
+    // Exit code once ended within the limit; -1 when killed by a signal, -2 still running.
+    int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        if (!WaitFor([&] { return Exited(); }, limit)) return -2;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    void Signal(int sig) { ::kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
+    std::string Stderr() const { return ReadFile(stderr_); }
+
+private:
+    std::vector<std::string> args_;
+    std::map<std::string, std::string> env_;
+    std::string stderr_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
+// corvane /service on a folder and port of its own.
+inline Program ServiceProgram(const std::string& folder, int port, const std::string& stderrPath,
+                              std::map<std::string, std::string> extra = {}) {
+    extra["CORVANE_DATA_DIR"] = folder;
+    extra["CORVANE_SYSLOG_PORT"] = std::to_string(port);
+    return Program({"/service"}, std::move(extra), stderrPath);
+}
+
+// Message texts of every stored line, in file order.
+inline std::vector<std::string> StoredMessages(const std::string& folder) {
+    std::vector<std::string> messages;
+    logstore::ForEachLine(ReadAllLogs(folder), [&](std::string_view line) {
+        messages.push_back(ParseLogLine(line).message);
+    });
+    return messages;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,188 @@
+// build/corvane /service as systemd runs it: readiness, reload, stop, one
+// engine per data folder, hand-over from an interface's engine.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+
+#include "config/settings_file.h"
+#include "host/app.h"
+#include "host_test_util.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// A NOTIFY_SOCKET as systemd offers it; collects what the service reports.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::string& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~NotifySocket() { ::close(fd_); }
+    // Waits for the next state message.
+    std::string Next() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) return "(nothing)";
+        char buf[256];
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "(error)";
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+std::vector<std::string> Numbered(const std::string& prefix, int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i < to; ++i) v.push_back(prefix + std::to_string(i));
+    return v;
+}
+
+}  // namespace
+
+TEST(ServiceMode, ReportsReadyReloadsOnHupAndStopsOnTermKeepingEveryEvent) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    NotifySocket notify(dir.path() + "/notify");
+    const std::string data = dir.path() + "/data";
+    Program service = ServiceProgram(data, port, dir.path() + "/stderr",
+                                     {{"NOTIFY_SOCKET", notify.path()}});
+    ASSERT_TRUE(service.Spawn());
+    // Ready comes only after the port is bound: a datagram sent now is kept.
+    ASSERT_EQ(notify.Next(), "READY=1") << service.Stderr();
+
+    UdpSender sender(port);
+    std::vector<std::string> sent;
+    for (int round = 0; round < 5; ++round) {
+        for (const std::string& text : Numbered("event " + std::to_string(round) + ".", 0, 100)) {
+            sender.Send("<13>" + text);
+            sent.push_back(text);
+        }
+        service.Signal(SIGHUP);
+        EXPECT_EQ(notify.Next(), "RELOADING=1");
+        EXPECT_EQ(notify.Next(), "READY=1");
+    }
+    EXPECT_TRUE(WaitFor([&] { return StoredMessages(data).size() >= sent.size(); }))
+        << StoredMessages(data).size() << " of " << sent.size();
+
+    service.Signal(SIGTERM);
+    EXPECT_EQ(notify.Next(), "STOPPING=1");
+    EXPECT_EQ(service.WaitExit(), 0) << service.Stderr();
+    EXPECT_EQ(StoredMessages(data), sent) << "every event once, in order";
+    EXPECT_NE(service.Stderr().find("settings reloaded"), std::string::npos);
+}
+
+TEST(ServiceMode, TermDuringAFloodEndsPromptlyWithWholeDistinctLines) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    NotifySocket notify(dir.path() + "/notify");
+    Program service = ServiceProgram(dir.path(), port, dir.path() + "/stderr.txt",
+                             {{"NOTIFY_SOCKET", notify.path()}});
+    ASSERT_TRUE(service.Spawn());
+    ASSERT_EQ(notify.Next(), "READY=1") << service.Stderr();
+
+    std::atomic<bool> sending{true};
+    std::thread flood([&] {
+        UdpSender sender(port);
+        for (int i = 0; sending; ++i) sender.Send("<13>flood " + std::to_string(i));
+    });
+    WaitFor([&] { return StoredMessages(dir.path()).size() > 500; });
+    service.Signal(SIGTERM);
+    const int code = service.WaitExit();
+    sending = false;
+    flood.join();
+    EXPECT_EQ(code, 0) << service.Stderr();
+
+    // Loopback may drop datagrams under a flood, never reorder or split them.
+    long last = -1;
+    for (const std::string& message : StoredMessages(dir.path())) {
+        ASSERT_EQ(message.rfind("flood ", 0), 0u) << message;
+        const long n = std::stol(message.substr(6));
+        EXPECT_GT(n, last) << "stored twice or out of order";
+        last = n;
+    }
+}
+
+TEST(ServiceMode, SecondEngineOnTheFolderIsRefusedWithAClearMessage) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    NotifySocket notify(dir.path() + "/notify");
+    Program first = ServiceProgram(dir.path() + "/data", port, dir.path() + "/first",
+                                   {{"NOTIFY_SOCKET", notify.path()}});
+    ASSERT_TRUE(first.Spawn());
+    ASSERT_EQ(notify.Next(), "READY=1") << first.Stderr();
+
+    // Another port, same data folder: still one engine.
+    Program second = ServiceProgram(dir.path() + "/data", FreeUdpPort(), dir.path() + "/second");
+    ASSERT_TRUE(second.Spawn());
+    EXPECT_EQ(second.WaitExit(), 1);
+    EXPECT_NE(second.Stderr().find("another Corvane engine (pid " + std::to_string(first.pid()) +
+                                   ", service) is already receiving syslog"),
+              std::string::npos)
+        << second.Stderr();
+
+    // The first one is untouched.
+    UdpSender(port).Send("<13>still here");
+    EXPECT_TRUE(WaitFor([&] { return StoredMessages(dir.path() + "/data").size() == 1; }));
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitExit(), 0);
+}
+
+TEST(ServiceMode, DamagedSettingsFileStopsTheStartAndIsLeftAlone) {
+    TempDir dir;
+    const std::string ini = dir.path() + "/" + kSettingsFileName;
+    const std::string garbage = "\x03\x00\x00\x00not an archive";
+    std::ofstream(ini, std::ios::binary) << garbage;
+    Program service = ServiceProgram(dir.path(), FreeUdpPort(), dir.path() + "/stderr.txt");
+    ASSERT_TRUE(service.Spawn());
+    EXPECT_NE(service.WaitExit(), 0);
+    EXPECT_NE(service.Stderr().find(kSettingsFileName), std::string::npos) << service.Stderr();
+    EXPECT_EQ(ReadFile(ini), garbage);
+}
+
+// The interface process runs its own engine until a service starts; the
+// service asks it to hand over and the interface goes on without one.
+TEST(ServiceMode, ServiceStartTakesTheEngineOverFromAnInterface) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    ::setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
+    ::setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
+    CCorvaneApp app(RunMode::Interactive);
+    std::atomic<bool> handedOver{false};
+    app.SetEngineHandedOver([&] { handedOver = true; });
+    std::string error;
+    ASSERT_TRUE(app.StartEngineThread(&error)) << error;
+    UdpSender(port).Send("<13>by the interface");
+    ASSERT_TRUE(WaitFor([&] { return StoredMessages(dir.path()).size() == 1; }));
+
+    NotifySocket notify(dir.path() + "/notify");
+    Program service = ServiceProgram(dir.path(), port, dir.path() + "/stderr.txt",
+                                     {{"NOTIFY_SOCKET", notify.path()}});
+    ASSERT_TRUE(service.Spawn());
+    ASSERT_EQ(notify.Next(), "READY=1") << service.Stderr();
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(app.EngineRunning());
+
+    UdpSender(port).Send("<13>by the service");
+    EXPECT_TRUE(WaitFor([&] { return StoredMessages(dir.path()).size() == 2; }));
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.WaitExit(), 0) << service.Stderr();
+    EXPECT_EQ(StoredMessages(dir.path()),
+              (std::vector<std::string>{"by the interface", "by the service"}));
+
+    // With the service gone the interface can run its engine again.
+    EXPECT_TRUE(app.StartEngineThread(&error)) << error;
+    EXPECT_TRUE(app.StopEngineThread(5000));
+    ::unsetenv("CORVANE_DATA_DIR");
+    ::unsetenv("CORVANE_SYSLOG_PORT");
+}

@@ -1,0 +1,60 @@
+// One engine per data folder.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <thread>
+
+#include "engine/engine_test_util.h"
+#include "platform/engine_lock.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+using platform::EngineLock;
+using platform::EngineRole;
+
+TEST(EngineLock, SecondEngineIsRefusedWithThePidOfTheFirst) {
+    TempDir dir;
+    EngineLock first(dir.path()), second(dir.path());
+    std::string error;
+    ASSERT_TRUE(first.TryAcquire(EngineRole::Service, &error)) << error;
+    EXPECT_FALSE(second.TryAcquire(EngineRole::Interface, &error));
+    EXPECT_EQ(error, "another Corvane engine (pid " + std::to_string(::getpid()) +
+                         ", service) is already receiving syslog for " + dir.path());
+    // A service never asks another service to go.
+    error.clear();
+    EXPECT_FALSE(second.AcquireTakingOver(EngineRole::Service, 200, &error));
+    EXPECT_NE(error.find("already receiving"), std::string::npos) << error;
+
+    first.Release();
+    EXPECT_TRUE(second.TryAcquire(EngineRole::Interface, &error)) << error;
+}
+
+TEST(EngineLock, ServiceTakesOverFromAnInterfaceEngineThatLetsGo) {
+    TempDir dir;
+    EngineLock interface(dir.path());
+    std::string error;
+    ASSERT_TRUE(interface.TryAcquire(EngineRole::Interface, &error)) << error;
+    ASSERT_GE(interface.StopRequestFd(), 0);
+
+    std::thread holder([&] {
+        pollfd p{interface.StopRequestFd(), POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1 && !interface.TakeStopRequest()) {
+        }
+        interface.Release();
+    });
+    EngineLock service(dir.path());
+    EXPECT_TRUE(service.AcquireTakingOver(EngineRole::Service, 5000, &error)) << error;
+    holder.join();
+    EXPECT_TRUE(service.Held());
+    EXPECT_EQ(ReadFile(service.LockPath()), std::to_string(::getpid()) + " service\n");
+}
+
+TEST(EngineLock, InterfaceThatDoesNotAnswerKeepsTheServiceOut) {
+    TempDir dir;
+    EngineLock interface(dir.path());
+    std::string error;
+    ASSERT_TRUE(interface.TryAcquire(EngineRole::Interface, &error));
+    EngineLock service(dir.path());
+    EXPECT_FALSE(service.AcquireTakingOver(EngineRole::Service, 200, &error));
+    EXPECT_FALSE(service.Held());
+}

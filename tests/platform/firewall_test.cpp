@@ -1,0 +1,78 @@
+// The firewall exception against stand-in firewall-cmd and ufw programs.
+#include <gtest/gtest.h>
+
+#include "fake_tools.h"
+#include "platform/firewall.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// firewall-cmd: "--state" succeeds while "running"; "--query-port" while "open".
+void AddFirewallCmd(FakeTools& tools, bool addFails = false) {
+    tools.Add("firewall-cmd",
+              "case \"$1\" in\n"
+              "--state) [ -e '" + tools.Flag("running") + "' ]; exit $?;;\n"
+              "--query-port=*) [ -e '" + tools.Flag("open") + "' ]; exit $?;;\n"
+              "esac\n" +
+                  (addFails ? "echo 'Error: ALREADY_ENABLED' >&2; exit 11" : "exit 0"));
+}
+
+void AddUfw(FakeTools& tools, const std::string& status) {
+    tools.Add("ufw", "if [ \"$1\" = status ]; then echo '" + status + "'; fi");
+}
+
+}  // namespace
+
+TEST(Firewall, ChoosesTheActiveFirewallAndOpensThePort) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root changes the firewall";
+    struct Case {
+        const char* name;
+        bool firewalldRunning, portOpen;
+        const char* ufwStatus;
+        std::vector<std::string> calls;
+        bool reports;
+    };
+    const Case cases[] = {
+        {"firewalld", true, false, "Status: active",
+         {"firewall-cmd --state", "firewall-cmd --query-port=5514/udp",
+          "firewall-cmd --add-port=5514/udp", "firewall-cmd --permanent --add-port=5514/udp"},
+         true},
+        {"firewalld, port already open", true, true, "Status: active",
+         {"firewall-cmd --state", "firewall-cmd --query-port=5514/udp"},
+         false},
+        {"ufw", false, false, "Status: active",
+         {"firewall-cmd --state", "ufw status", "ufw allow 5514/udp"},
+         true},
+        {"neither", false, false, "Status: inactive",
+         {"firewall-cmd --state", "ufw status"},
+         false},
+    };
+    for (const Case& c : cases) {
+        FakeTools tools;
+        AddFirewallCmd(tools);
+        AddUfw(tools, c.ufwStatus);
+        tools.SetFlag("running", c.firewalldRunning);
+        tools.SetFlag("open", c.portOpen);
+        const std::string outcome = platform::AddFirewallException(5514);
+        EXPECT_EQ(tools.Calls(), c.calls) << c.name;
+        EXPECT_EQ(!outcome.empty(), c.reports) << c.name << ": " << outcome;
+    }
+}
+
+TEST(Firewall, MissingOrFailingToolsNeverStopTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root changes the firewall";
+    {
+        FakeTools tools;  // no firewall programs at all
+        EXPECT_EQ(platform::AddFirewallException(514), "");
+    }
+    {
+        FakeTools tools;
+        AddFirewallCmd(tools, true);
+        tools.SetFlag("running", true);
+        const std::string outcome = platform::AddFirewallException(514);
+        EXPECT_NE(outcome.find("could not allow 514/udp"), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find("ALREADY_ENABLED"), std::string::npos) << outcome;
+    }
+}

@@ -1,0 +1,124 @@
+// One interface process per user, tried with real processes: this test
+// program runs itself again as the competing processes.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/engine_test_util.h"
+#include "platform/single_instance.h"
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+// Child role: become primary and log each show request to <folder>/shown, or
+// ask the primary to show itself. Exit 0 primary-done, 10 secondary-confirmed,
+// 11 secondary-unanswered, 12 lock failure.
+int RunChild(const std::string& folder) {
+    platform::SingleInstance instance(folder);
+    std::string error;
+    if (instance.TryBecomePrimary(&error)) {
+        std::ofstream(folder + "/ready") << ::getpid();
+        for (;;) {
+            pollfd p{instance.NotifyFd(), POLLIN, 0};
+            if (::poll(&p, 1, 20000) != 1) return 0;
+            for (auto request : instance.TakeRequests()) {
+                if (request == platform::InstanceRequest::Show) std::ofstream(folder + "/shown", std::ios::app) << "show\n";
+            }
+        }
+    }
+    if (!error.empty()) return 12;
+    return instance.AskPrimaryToShow(&error) ? 10 : 11;
+}
+
+const int kChildHook = [] {
+    if (const char* folder = std::getenv("CORVANE_TEST_INSTANCE_FOLDER")) std::_Exit(RunChild(folder));
+    return 0;
+}();
+
+pid_t SpawnChild(const std::string& folder) {
+    std::string var = "CORVANE_TEST_INSTANCE_FOLDER=" + folder;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(var.data());
+    env.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data());
+    return pid;
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(SingleInstance, SecondProcessBringsTheFirstForwardAndEnds) {
+    (void)kChildHook;
+    TempDir dir;
+    const pid_t primary = SpawnChild(dir.path());
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir.path() + "/ready").empty(); }));
+
+    EXPECT_EQ(ExitCode(SpawnChild(dir.path())), 10);
+    EXPECT_EQ(ExitCode(SpawnChild(dir.path())), 10);
+    EXPECT_EQ(ReadFile(dir.path() + "/shown"), "show\nshow\n");
+
+    // A primary that dies leaves no lock behind: the next start is primary.
+    ::kill(primary, SIGKILL);
+    ::waitpid(primary, nullptr, 0);
+    ::unlink((dir.path() + "/ready").c_str());
+    const pid_t next = SpawnChild(dir.path());
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir.path() + "/ready").empty(); }));
+    EXPECT_EQ(ExitCode(SpawnChild(dir.path())), 10);
+    ::kill(next, SIGKILL);
+    ::waitpid(next, nullptr, 0);
+}
+
+TEST(SingleInstance, RuntimeFolderIsPrivate) {
+    TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(platform::RuntimeFolder(), dir.path());
+    // Not ours or not a folder: fall back to a private folder under /tmp.
+    ::setenv("XDG_RUNTIME_DIR", (dir.path() + "/missing").c_str(), 1);
+    const std::string fallback = platform::RuntimeFolder();
+    EXPECT_EQ(fallback, "/tmp/corvane-" + std::to_string(::getuid()));
+    struct stat st {};
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(SingleInstance, PeerOfAnotherUserIsNotAnswered) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    platform::SingleInstance primary(dir.path());
+    ASSERT_TRUE(primary.TryBecomePrimary());
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod(primary.SocketPath().c_str(), 0777);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setuid(65534) != 0) std::_Exit(2);
+        platform::SingleInstance other(dir.path());
+        std::_Exit(other.AskPrimaryToShow() ? 0 : 1);
+    }
+    // Answer requests until the other user's process gives up.
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        EXPECT_TRUE(primary.TakeRequests().empty());
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
