@@ -1,5 +1,7 @@
 #include "export/db_export.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -32,7 +34,9 @@ std::string LongTextType(const std::string& dbms) {
     return "TEXT";
 }
 
-bool EnsureTable(odbc::Connection& db, const std::string& quotedTable, std::string& error) {
+bool EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote,
+                 std::string& error) {
+    const std::string quotedTable = QuoteIdentifier(table, quote);
     {
         odbc::Statement probe(db);
         if (probe.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable +
@@ -42,12 +46,17 @@ bool EnsureTable(odbc::Connection& db, const std::string& quotedTable, std::stri
     }
     std::string type = LongTextType(db.DbmsName());
     odbc::Statement create(db);
-    if (create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type +
-                          ", Priority " + type + ", Host " + type + ", Message " + type + ")")) {
-        return true;
+    if (!create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type +
+                           ", Priority " + type + ", Host " + type + ", Message " + type + ")")) {
+        error = create.error();
+        return false;
     }
-    error = create.error();
-    return false;
+    // Deletes find their rows through the date; without the index each one
+    // scans the table. Servers that cannot index the long type do without.
+    odbc::Statement index(db);
+    index.ExecDirect("CREATE INDEX " + QuoteIdentifier(table + "_Occurrence", quote) + " ON " +
+                     quotedTable + " (Occurrence)");
+    return true;
 }
 
 bool BindRow(odbc::Statement& statement, const ExportRow& row) {
@@ -78,6 +87,61 @@ bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<
     return true;
 }
 
+// Rows per multi-row INSERT: 4 parameters each stays under every driver's
+// parameter limit (SQLite's old 999, SQL Server's 2100).
+constexpr size_t kInsertBatch = 200;
+
+std::string InsertSql(const std::string& quotedTable, size_t rows) {
+    std::string sql = "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES ";
+    for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
+    return sql;
+}
+
+// Inserts in multi-row statements, one round trip per batch; gives up at the
+// first failure (the caller rolls back).
+bool InsertBatched(odbc::Connection& db, const std::string& quotedTable,
+                   const std::vector<ExportRow>& rows, size_t& done, std::string& error,
+                   const std::atomic<bool>* cancel) {
+    odbc::Statement full(db);
+    bool fullPrepared = false;
+    for (size_t start = 0; start < rows.size(); start += kInsertBatch) {
+        if (Cancelled(cancel)) return false;
+        size_t count = std::min(kInsertBatch, rows.size() - start);
+        std::optional<odbc::Statement> partial;
+        odbc::Statement* statement = &full;
+        if (count == kInsertBatch) {
+            if (!fullPrepared && !(fullPrepared = full.Prepare(InsertSql(quotedTable, count)))) {
+                error = full.error();
+                return false;
+            }
+        } else {
+            statement = &partial.emplace(db);
+            if (!statement->Prepare(InsertSql(quotedTable, count))) {
+                error = statement->error();
+                return false;
+            }
+        }
+        statement->ReserveParameters(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const ExportRow& row = rows[start + i];
+            auto base = static_cast<SQLUSMALLINT>(i * 4);
+            if (!statement->BindText(base + 1, row.occurrence) ||
+                !statement->BindText(base + 2, row.priority) ||
+                !statement->BindText(base + 3, row.host) ||
+                !statement->BindText(base + 4, row.message)) {
+                error = statement->error();
+                return false;
+            }
+        }
+        if (!statement->Execute()) {
+            error = statement->error();
+            return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
 }  // namespace
 
 DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
@@ -94,8 +158,9 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
         result.error = db.error();
         return result;
     }
-    std::string quotedTable = QuoteIdentifier(table, db.IdentifierQuote());
-    if (!EnsureTable(db, quotedTable, result.error)) return result;
+    const std::string quote = db.IdentifierQuote();
+    const std::string quotedTable = QuoteIdentifier(table, quote);
+    if (!EnsureTable(db, table, quote, result.error)) return result;
 
     // Stored rows, each once; the flag tells whether the table has it.
     std::unordered_map<ExportRow, bool, ExportRowHash> stored;
@@ -155,7 +220,7 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
         size_t deleted = 0, inserted = 0;
         std::string error;
         bool done = RunForRows(db, deleteSql, toDelete, true, deleted, error, cancel) &&
-                    RunForRows(db, insertSql, toInsert, true, inserted, error, cancel) &&
+                    InsertBatched(db, quotedTable, toInsert, inserted, error, cancel) &&
                     db.Commit();
         if (done) {
             result.ok = true;

@@ -125,8 +125,12 @@ bool Statement::Prepare(const std::string& sql) {
                             SQL_NTS));
 }
 
+void Statement::ReserveParameters(size_t count) {
+    if (count > indicators_.size()) indicators_.resize(count);
+}
+
 bool Statement::BindText(SQLUSMALLINT index, std::string_view text) {
-    if (!ok() || index == 0 || index > std::size(indicators_)) return false;
+    if (!ok() || index == 0 || index > indicators_.size()) return false;
     SQLLEN& indicator = indicators_[index - 1];
     indicator = static_cast<SQLLEN>(text.size());
     // Long texts go as long varchar, which every driver takes beyond its

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A thin owner of unixODBC handles: each object frees what it allocated, and
 // failures come back as false with the driver's diagnostic text.
@@ -50,6 +51,9 @@ public:
 
     bool ExecDirect(const std::string& sql);
     bool Prepare(const std::string& sql);
+    // Room for `count` parameters; call before binding, it may move the
+    // length slots that earlier binds point to.
+    void ReserveParameters(size_t count);
     // Binds a text parameter (1-based). The text must stay alive and unmoved
     // until Execute.
     bool BindText(SQLUSMALLINT index, std::string_view text);
@@ -69,7 +73,7 @@ private:
     Connection& connection_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     std::string error_;
-    SQLLEN indicators_[8] = {};
+    std::vector<SQLLEN> indicators_ = std::vector<SQLLEN>(8);
 };
 
 // The driver's diagnostic records of a handle, joined into one line.
