@@ -1,5 +1,6 @@
 #include "host/engine_wiring.h"
 
+#include "actions/action_workers.h"
 #include "engine/maintenance.h"
 #include "export/export_scheduler.h"
 #include "host/app.h"
@@ -30,6 +31,7 @@ std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
 
     // Listeners run in this order after each stored event; tasks once per pass.
     // Register hooks here: wiring->Add(std::make_unique<...>(...));
+    wiring->Add(MakeActionListener());
     wiring->Add(std::make_unique<CRemovalSchedule>(app.dataFolder));
     wiring->Add(std::make_unique<CExportScheduler>(app.dataFolder));
 

@@ -1,0 +1,155 @@
+// The running program: build/corvane /service with an action in its settings
+// file starts the program and writes the system-log entry per matching datagram.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+
+#include "action_test_util.h"
+#include "config/settings_file.h"
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+int FreeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+void SendDatagram(int port, const std::string& bytes) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+// A datagram socket standing in for /dev/log.
+struct LogCapture {
+    int fd = -1;
+    std::string path;
+    explicit LogCapture(const fs::path& folder) : path((folder / "log.sock").string()) {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~LogCapture() { close(fd); }
+    std::vector<std::string> entries;
+    size_t Drain() {
+        char buffer[70000];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) entries.emplace_back(buffer, n);
+        return entries.size();
+    }
+};
+
+pid_t StartService(const std::vector<std::string>& extraEnv, const std::string& stderrPath) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v = *e;
+        if (!v.starts_with("CORVANE_")) env.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = CORVANE_BINARY, arg = "/service";
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNothing) {
+    TempDir dir;
+    ArgvRecorder recorder(dir.path);
+    LogCapture log(dir.path);
+    const std::string data = (dir.path / "data").string();
+    fs::create_directory(data);
+
+    CCorvaneDoc doc;
+    CActionItem action;
+    action.message = "alarm*";
+    action.runCommand = recorder.program.string() + ";-h $host -p $priority -m $message;;;;";
+    action.windowsEvent = "Error;Corvane test;got $message from $host;";
+    doc.actions["alarm"] = action;
+    std::string error;
+    ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
+
+    const int port = FreeUdpPort();
+    const std::string stderrPath = (dir.path / "stderr.txt").string();
+    pid_t pid = StartService({"CORVANE_DATA_DIR=" + data,
+                              "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+                              "CORVANE_EVENTLOG_SOCKET=" + log.path},
+                             stderrPath);
+    ASSERT_GT(pid, 0);
+
+    // Ready once a non-matching datagram is stored; it fires nothing.
+    ASSERT_TRUE(WaitUntil([&] {
+        SendDatagram(port, "<14>ping");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& e : fs::directory_iterator(data)) {
+            if (e.path().extension() == ".log") return true;
+        }
+        return false;
+    })) << ReadAll(stderrPath);
+
+    const std::string hostile = "alarm \"disk\" 'full'; $(id) `id` $host";
+    SendDatagram(port, "<11>" + hostile);
+    SendDatagram(port, "<14>quiet please");
+    SendDatagram(port, "<12>alarm two");
+    ASSERT_TRUE(recorder.WaitForRuns(2)) << ReadAll(stderrPath);
+    ASSERT_TRUE(WaitUntil([&] { return log.Drain() >= 2; })) << ReadAll(stderrPath);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(stderrPath);
+
+    std::set<std::vector<std::string>> runs;
+    for (const auto& run : recorder.Runs()) runs.insert(run.args);
+    std::set<std::vector<std::string>> expected{
+        {"-h", "127.0.0.1", "-p", "User.Error", "-m", hostile},
+        {"-h", "127.0.0.1", "-p", "User.Warning", "-m", "alarm two"}};
+    EXPECT_EQ(runs, expected);
+
+    log.Drain();
+    ASSERT_EQ(log.entries.size(), 2u);
+    std::sort(log.entries.begin(), log.entries.end());
+    const std::string head = "<11>[A-Z][a-z]{2} [ 1-3][0-9] \\d\\d:\\d\\d:\\d\\d Corvane_test\\[" +
+                             std::to_string(pid) + "\\]: got ";
+    EXPECT_TRUE(std::regex_match(log.entries[0], std::regex(head + "alarm \"disk\" 'full'; \\$\\(id\\) `id` \\$host from 127\\.0\\.0\\.1")))
+        << log.entries[0];
+    EXPECT_TRUE(std::regex_match(log.entries[1], std::regex(head + "alarm two from 127\\.0\\.0\\.1")))
+        << log.entries[1];
+}
