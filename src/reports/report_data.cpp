@@ -43,11 +43,16 @@ void ReportData::Add(const EventRecord& ev) {
     } else {
         scratch_ = ReportKey(ev, kind_, dateFormat_);
     }
-    const std::string spelling = scratch_;
-    NormalizeKey(kind_, scratch_);
-    auto [it, inserted] = index_.try_emplace(scratch_, static_cast<uint32_t>(groups_.size()));
-    if (inserted) {
-        groups_.push_back(Group{spelling, {}, false});
+    // Only host keys change when normalised; the others are their own spelling.
+    std::string spelling;
+    if (kind_ == ReportKind::Host) {
+        spelling = scratch_;
+        NormalizeKey(kind_, scratch_);
+    }
+    auto it = index_.find(scratch_);
+    if (it == index_.end()) {
+        it = index_.emplace(scratch_, static_cast<uint32_t>(groups_.size())).first;
+        groups_.push_back(Group{kind_ == ReportKind::Host ? std::move(spelling) : scratch_, {}, false});
     }
     groups_[it->second].members.push_back(index);
 }
