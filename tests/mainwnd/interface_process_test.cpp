@@ -1,0 +1,99 @@
+// The interface process as a user starts it: build/corvane with its data
+// folder, port and runtime folder moved by the environment.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/engine_test_util.h"
+#include "engine/event_record.h"
+#include "monitor/monitor_client.h"
+
+extern char** environ;
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+class Interface {
+public:
+    Interface(const std::string& data, const std::string& runtime, int port, const std::string& log) {
+        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+                                        "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e; ++e) {
+            std::string_view v = *e;
+            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT=") &&
+                !v.starts_with("XDG_RUNTIME_DIR=") && !v.starts_with("QT_QPA_PLATFORM="))
+                env.emplace_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = CORVANE_BINARY, arg = "/autoRun";  // no splash, no message loop wait
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Interface() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status once the process ended within the wait, else -1.
+    int WaitExit(int ms) {
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::milliseconds(ms)))
+            return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST(InterfaceProcess, LoadsStoredEventsRunsItsEngineAndStaysSingle) {
+    TempDir top;
+    const std::string data = top.path() + "/data", runtime = top.path() + "/run", log = top.path() + "/stderr.txt";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string stored = DailyLogFileName(now - 60);
+    std::ofstream(data + "/" + stored, std::ios::binary)
+        << FormatLogLine({std::to_string(now - 60), "Security.Critical", "10.0.0.1", "kept"});
+    const int port = FreeUdpPort();
+
+    Interface first(data, runtime, port, log);
+    // Its own engine stores datagrams, and its monitor socket is in place.
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(MonitorSocketPath(data)); },
+                        std::chrono::seconds(20)))
+        << ReadFile(log);
+    UdpSender udp(port);
+    int tries = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (tries++ % 20 == 0) udp.Send("<14>hello from the test");  // until the engine is bound
+            return ReadAllLogs(data).find("hello from the test") != std::string::npos;
+        },
+        std::chrono::seconds(20)))
+        << ReadFile(log);
+    EXPECT_NE(ReadAllLogs(data).find("kept"), std::string::npos);  // the start-up load kept it
+
+    // A second start hands over to the first and ends at once.
+    Interface second(data, runtime, port, log);
+    EXPECT_EQ(second.WaitExit(20000), 0) << ReadFile(log);
+    EXPECT_EQ(first.WaitExit(200), -1);  // the first goes on
+}
