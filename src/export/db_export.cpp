@@ -64,11 +64,11 @@ bool BindRow(odbc::Statement& statement, const ExportRow& row) {
            statement.BindText(3, row.host) && statement.BindText(4, row.message);
 }
 
-// Runs the statement once per row. With stopOnError it gives up at the first
-// failure (inside a transaction); otherwise a failing row is skipped.
+// Runs the statement once per row. Without `failed` it gives up at the first
+// failure (inside a transaction); with it a failing row is counted and skipped.
 bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<ExportRow>& rows,
-                bool stopOnError, size_t& done, std::string& error,
-                const std::atomic<bool>* cancel) {
+                size_t& done, std::string& error, const std::atomic<bool>* cancel,
+                size_t* failed = nullptr) {
     if (rows.empty()) return true;
     odbc::Statement statement(db);
     if (!statement.Prepare(sql)) {
@@ -79,9 +79,10 @@ bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<
         if (Cancelled(cancel)) return false;
         if (BindRow(statement, row) && statement.Execute()) {
             ++done;
-        } else if (stopOnError) {
+        } else {
             error = statement.error();
-            return false;
+            if (!failed) return false;
+            ++*failed;
         }
     }
     return true;
@@ -219,7 +220,7 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
     if (db.SetAutoCommit(false)) {
         size_t deleted = 0, inserted = 0;
         std::string error;
-        bool done = RunForRows(db, deleteSql, toDelete, true, deleted, error, cancel) &&
+        bool done = RunForRows(db, deleteSql, toDelete, deleted, error, cancel) &&
                     InsertBatched(db, quotedTable, toInsert, inserted, error, cancel) &&
                     db.Commit();
         if (done) {
@@ -236,10 +237,16 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
     }
     // Row by row: each statement on its own, failures skipped.
     std::string error;
-    RunForRows(db, deleteSql, toDelete, false, result.deleted, error, cancel);
-    RunForRows(db, insertSql, toInsert, false, result.inserted, error, cancel);
-    result.ok = !Cancelled(cancel) && error.empty();
-    result.error = error;
+    size_t failed = 0;
+    bool prepared = RunForRows(db, deleteSql, toDelete, result.deleted, error, cancel, &failed) &&
+                    RunForRows(db, insertSql, toInsert, result.inserted, error, cancel, &failed);
+    result.ok = prepared && failed == 0 && !Cancelled(cancel);
+    if (failed > 0) {
+        result.error = std::to_string(failed) + " of " + std::to_string(toDelete.size() + toInsert.size()) +
+                       " changes could not be written (" + error + ")";
+    } else {
+        result.error = error;
+    }
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "export/csv_field.h"
 #include "platform/paths.h"
@@ -59,12 +60,18 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
                               ExportFileFormat format, const std::string& dateTimeFormat,
                               const std::atomic<bool>* cancel) {
     FileExportResult result;
-    if (folder.empty()) return result;
+    if (folder.empty()) {
+        result.error = "no export folder set";
+        return result;
+    }
     std::string target =
         platform::JoinPath(folder, ExportFileName(format == ExportFileFormat::Csv));
     std::string temp = platform::JoinPath(folder, ".Corvane.export.XXXXXX");
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return result;
+    if (fd < 0) {
+        result.error = "cannot create a file in " + folder + ": " + std::strerror(errno);
+        return result;
+    }
     // An export file is for the administrator's tools: readable like any new file.
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -88,7 +95,9 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
     });
     written = written && complete && WriteAll(fd, buffer) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (!written || (cancel && cancel->load()) || ::rename(temp.c_str(), target.c_str()) != 0) {
+    bool cancelled = cancel && cancel->load();
+    if (!written || cancelled || ::rename(temp.c_str(), target.c_str()) != 0) {
+        if (!cancelled) result.error = "cannot write " + target + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
         return result;
     }

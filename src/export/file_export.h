@@ -21,6 +21,7 @@ void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow
 struct FileExportResult {
     bool ok = false;
     size_t rows = 0;
+    std::string error;  // what failed, when not ok
 };
 
 // Writes every stored event of the data folder to `folder`/Corvane.txt or

@@ -137,6 +137,8 @@ TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
     // SQLite keeps the long text whatever the declared size; a server refuses it
     // without holding back the other rows.
     EXPECT_EQ(rows.size(), GetParam() == "SQLite" ? 3u : 2u);
+    // The refused row makes the run report a failure, for the journal.
+    EXPECT_EQ(result.ok, GetParam() == "SQLite") << result.error;
 }
 
 TEST(DbExportLocation, UnusableLocationFailsQuietly) {
