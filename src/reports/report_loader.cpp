@@ -16,6 +16,12 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> LogNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& path : logstore::ListLogFiles(folder)) names.push_back(BaseName(path));
+    return names;
+}
+
 ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& stop,
                       const ReportProgress& progress) {
     ReportData data(request.kind, request.dateFormat);

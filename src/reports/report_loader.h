@@ -17,6 +17,9 @@ struct ReportRequest {
     std::string dateFormat;
 };
 
+// Names ("2024-05-01.log") of every "*.log" file in the folder, sorted.
+std::vector<std::string> LogNames(const std::string& folder);
+
 // Called with the loaded share in percent, each time it grows.
 using ReportProgress = std::function<void(int percent)>;
 

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "engine/log_store.h"
 #include "export/list_export.h"
 #include "mainwnd/pictures.h"
 #include "platform/paths.h"
@@ -39,11 +38,6 @@ QPushButton* MakeButton(const char* text, const char* name, QWidget* parent) {
     button->setObjectName(name);
     button->setFixedSize(125, 25);
     return button;
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -182,9 +176,7 @@ void CSyslogReportsDlg::RefreshChoices() {
     model_->Clear();
     coveredLogs_.clear();
     display_->setEnabled(false);
-    std::vector<std::string> names;
-    for (const auto& path : logstore::ListLogFiles(context_.dataFolder)) names.push_back(BaseName(path));
-    filterBox_->SetLogs(std::move(names));
+    filterBox_->SetLogs(LogNames(context_.dataFolder));
 }
 
 void CSyslogReportsDlg::UpdateDisplayButton() {
