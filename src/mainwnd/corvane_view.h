@@ -27,9 +27,9 @@ constexpr int kPageCount = 7;
 //
 // Plugging a page in: every page starts as an empty placeholder named
 // "<name>Page" (homePage, scanPage, reportsPage, toolsPage, optionsPage,
-// actionsPage, exportPage), the footer as "toolsFooter". A later page
-// replaces its placeholder with
-//     frame->View()->SetPage(PageId::Scan, new CSyslogScanDlg(...));
+// actionsPage, exportPage), the footer as "toolsFooter". A real page
+// replaces its placeholder in InstallPages (page_slots.cpp) with
+//     frame.View()->SetPage(PageId::Scan, new CSyslogScanDlg(...));
 // or SetFooter(...) for the footer; the view takes ownership, gives the
 // widget the placeholder's object name when it has none, and places it.
 // Pages reach the shared objects through CMainFrame (App(), Events()) and

@@ -12,10 +12,9 @@
 #include "mainwnd/header_band.h"
 #include "mainwnd/help_window.h"
 #include "mainwnd/pictures.h"
-#include "mainwnd/stored_events_sync.h"
+#include "mainwnd/page_slots.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
-#include "reports/ui/reports_page.h"
 
 namespace corvane {
 
@@ -47,11 +46,7 @@ CMainFrame::CMainFrame(CCorvaneApp& app, EventsModel& events, bool useTray, QWid
 
     home_ = new CSyslogHomeDlg(app_, view_);
     view_->SetPage(PageId::Home, home_);
-    auto* deletions = new StoredEventsSync(app_, events_, this);
-    view_->SetPage(PageId::Reports,
-                   new CSyslogReportsDlg({app_.dataFolder, [this] { return app_.settings.Get()->dateTimeFormat; },
-                                          deletions},
-                                         view_));
+    InstallPages(*this);
     connect(header_, &CMainReBar::homeClicked, this, [this] { Navigate(Command::Home); });
     connect(header_, &CMainReBar::scanClicked, this, [this] { Navigate(Command::Scan); });
     connect(header_, &CMainReBar::reportsClicked, this, [this] { Navigate(Command::Reports); });

@@ -1,0 +1,23 @@
+#include "mainwnd/page_slots.h"
+
+#include "host/app.h"
+#include "mainwnd/main_frame.h"
+#include "mainwnd/stored_events_sync.h"
+#include "reports/ui/reports_page.h"
+
+namespace corvane {
+
+void InstallPages(CMainFrame& frame) {
+    CCorvaneApp& app = frame.App();
+    CCorvaneView* view = frame.View();
+    // Pages that delete stored events report them here, so the counters and
+    // the events list follow.
+    auto* deletions = new StoredEventsSync(app, frame.Events(), &frame);
+
+    view->SetPage(PageId::Reports,
+                  new CSyslogReportsDlg({app.dataFolder, [&app] { return app.settings.Get()->dateTimeFormat; },
+                                         deletions},
+                                        view));
+}
+
+}  // namespace corvane
