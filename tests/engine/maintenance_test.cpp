@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/engine_test_util.h"
 #include "engine/log_store.h"
 #include "engine/maintenance.h"
 
@@ -18,26 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "corvane-maint-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
+using corvane::testing::ReadFile;
+
+// A temporary data folder with a helper to write files into it.
+struct Folder : corvane::testing::TempDir {
+    fs::path path{TempDir::path()};
     std::string Write(const std::string& name, const std::string& bytes) const {
         auto p = path / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
 };
-
-std::string ReadFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class CaptureSink : public IMonitorSink {
 public:
@@ -138,7 +130,7 @@ TEST(RemovalInterval, Table) {
 }
 
 TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
-    TempDir dir;
+    Folder dir;
     std::string mixed = dir.Write("2023-11-01.log",
                                   Ago(100) + ",User.Notice,10.0.0.1,old, with comma\r\r\n" +
                                   Ago(10) + ",User.Notice,10.0.0.2,young\r\n" +
@@ -168,7 +160,7 @@ TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
 }
 
 TEST(RemoveExpiredEvents, NoMonitorIsFine) {
-    TempDir dir;
+    Folder dir;
     std::string file = dir.Write("2023-11-01.log", Ago(500) + ",User.Notice,h,old\r\r\n" +
                                                        Ago(1) + ",User.Notice,h,new\r\r\n");
     RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, nullptr);
@@ -179,7 +171,7 @@ TEST(RemoveExpiredEvents, NoMonitorIsFine) {
 // fresh line appended must survive, every expired one must go with one
 // "Delete:" each.
 TEST(RemoveExpiredEvents, RacingAppendsLoseNothing) {
-    TempDir dir;
+    Folder dir;
     const std::string file = (dir.path / "2023-11-01.log").string();
     const int kPerWriter = 1500;
     auto line = [](const char* who, int i, bool expired) {
@@ -242,7 +234,7 @@ TEST(RemoveExpiredEvents, RacingAppendsLoseNothing) {
 }
 
 TEST(CRemovalSchedule, RunsOnFirstPassThenByInterval) {
-    TempDir dir;
+    Folder dir;
     CCorvaneDoc settings;
     settings.removalAge.fill(1);
     settings.removalUnit.fill(kUnitMinutes);
