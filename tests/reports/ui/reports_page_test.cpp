@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "../report_test_util.h"
@@ -286,7 +289,7 @@ TEST_F(ReportsPage, ExportWritesTheShownRows) {
 TEST_F(ReportsPage, WaitDialogIgnoresEscapeUntilTheLoaderEnds) {
     CSyslogReportsWait wait;
     wait.show();
-    wait.reject();
+    QTest::keyClick(&wait, Qt::Key_Escape);
     wait.close();
     EXPECT_TRUE(wait.isVisible());
     wait.SetProgress(42);
@@ -295,4 +298,37 @@ TEST_F(ReportsPage, WaitDialogIgnoresEscapeUntilTheLoaderEnds) {
     EXPECT_EQ(wait.findChild<QLabel*>("reportsWaitText")->text(), "100% report loaded...");
     for (int i = 0; i < 20 && wait.isVisible(); ++i) QApplication::processEvents();
     EXPECT_FALSE(wait.isVisible());
+}
+
+TEST_F(ReportsPage, PrintingWithoutAPrinterSaysSo) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is set up here";
+    auto page = MakePage();
+    page->PrintResults();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].startsWith("No printer is set up")) << prompts[0].toStdString();
+    EXPECT_NE(folder.Read("CorvaneReport.htm").find("Displayed items: 0"), std::string::npos);
+}
+
+TEST_F(ReportsPage, StopEndsTheLoadAndKeepsTheGroupsFound) {
+    std::string lines;
+    for (int i = 0; i < 50000; ++i) lines += Line(i, "User.Debug", "h" + std::to_string(i % 7), "m");
+    folder.Write("a.log", lines);
+    auto page = MakePage();
+    bool stopped = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* stop = page->findChild<QPushButton*>("reportsWaitStop");
+        if (!stop || stopped) return;
+        EXPECT_TRUE(stop->window()->isModal());
+        stop->click();
+        stopped = true;
+    });
+    clicker.start(0);
+    Display(*page, ReportKind::Host);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(page->findChild<QPushButton*>("reportsWaitStop"), nullptr) << "the dialog is gone";
+    size_t events = 0;
+    for (uint32_t g : page->Model()->Data().order()) events += page->Model()->Data().group(g).members.size();
+    EXPECT_LE(events, 50000u);
+    EXPECT_EQ(static_cast<size_t>(page->Model()->rowCount()), page->Model()->Data().order().size());
 }
