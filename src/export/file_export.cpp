@@ -72,10 +72,17 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         result.error = "cannot create a file in " + folder + ": " + std::strerror(errno);
         return result;
     }
-    // An export file is for the administrator's tools: readable like any new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // The new file takes over the old one's mode and group, so an administrator's
+    // chmod or chgrp survives; a first export is readable like any new file.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
 
     ExportRowMaker maker(dateTimeFormat);
     ExportRow row;

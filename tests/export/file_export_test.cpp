@@ -92,3 +92,14 @@ TEST(FileExport, FailureKeepsThePreviousFile) {
     EXPECT_FALSE(ExportToFile(data.str(), "", ExportFileFormat::Csv, "").ok);
     EXPECT_FALSE(fs::exists(out.path / "missing"));
 }
+
+TEST(FileExport, NewFileKeepsTheModeOfTheOldOne) {
+    TempDir data, out;
+    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "one"});
+    std::ofstream(out.path / "Corvane.txt", std::ios::binary) << "previous\r\n";
+    fs::permissions(out.path / "Corvane.txt", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Text, "").ok);
+    EXPECT_EQ(fs::status(out.path / "Corvane.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadFile(out.path / "Corvane.txt"), "previous\r\n");
+}
