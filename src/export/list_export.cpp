@@ -35,6 +35,11 @@ std::string ListExportSeparator(const std::string& path) {
 
 ListExportResult ExportListRows(const std::string& path,
                                 const std::vector<std::vector<std::string>>& rows) {
+    return ExportListRows(path, rows.size(),
+                          [&rows](size_t row, std::vector<std::string>& fields) { fields = rows[row]; });
+}
+
+ListExportResult ExportListRows(const std::string& path, size_t rowCount, const ListRowSource& rowAt) {
     ListExportResult result;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -45,7 +50,10 @@ ListExportResult ExportListRows(const std::string& path,
     const std::string sep = ListExportSeparator(path);
     std::string buffer;
     bool ok = true;
-    for (const auto& row : rows) {
+    std::vector<std::string> row;
+    for (size_t r = 0; r < rowCount; ++r) {
+        row.clear();
+        rowAt(r, row);
         for (size_t i = 0; i < row.size(); ++i) {
             if (i > 0) buffer += sep;
             AppendCsvField(buffer, row[i], sep);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ struct ListExportResult {
 // line break is quoted (RFC 4180). An existing file is emptied first.
 ListExportResult ExportListRows(const std::string& path,
                                 const std::vector<std::vector<std::string>>& rows);
+
+// The same for long lists: fills `fields` with the texts of row `row`
+// (0 .. rowCount-1), so no copy of the whole list is made.
+using ListRowSource = std::function<void(size_t row, std::vector<std::string>& fields)>;
+ListExportResult ExportListRows(const std::string& path, size_t rowCount, const ListRowSource& rowAt);
 
 }  // namespace corvane

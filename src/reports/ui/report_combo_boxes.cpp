@@ -1,6 +1,7 @@
 #include "reports/ui/report_combo_boxes.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStylePainter>
 
@@ -14,6 +15,7 @@ void CPopupComboBox::hidePopup() {
 CReportFilterBox::CReportFilterBox(QWidget* parent) : CPopupComboBox(parent) {
     setModel(&model_);
     view()->viewport()->installEventFilter(this);
+    view()->installEventFilter(this);
 }
 
 void CReportFilterBox::ShowPlaceholder(const QString& text) {
@@ -59,6 +61,13 @@ bool CReportFilterBox::eventFilter(QObject* watched, QEvent* event) {
         QModelIndex index = view()->indexAt(mouse->position().toPoint());
         if (index.isValid()) ToggleItem(index.row());
         return true;  // the list stays open
+    }
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space) {
+            ToggleItem(view()->currentIndex().row());
+            return true;
+        }
     }
     return CPopupComboBox::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -331,4 +332,22 @@ TEST_F(ReportsPage, StopEndsTheLoadAndKeepsTheGroupsFound) {
     for (uint32_t g : page->Model()->Data().order()) events += page->Model()->Data().group(g).members.size();
     EXPECT_LE(events, 50000u);
     EXPECT_EQ(static_cast<size_t>(page->Model()->rowCount()), page->Model()->Data().order().size());
+}
+
+TEST_F(ReportsPage, FilterListStaysOpenWhileMarksChange) {
+    folder.Write("a.log", "");
+    folder.Write("b.log", "");
+    folder.Write("c.log", "");
+    auto page = MakePage();
+    auto* box = Filter(*page);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box->model()->index(2, 0)).center());
+    EXPECT_EQ(box->FaceText(), "Multiple Logs");
+    EXPECT_TRUE(list->isVisible()) << "a click leaves the list open";
+    list->setCurrentIndex(box->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(box->FaceText(), "All Logs");
+    box->hidePopup();
 }
