@@ -134,9 +134,14 @@ bool SystemdServiceControl::RequestReload(std::string* error) { return Systemctl
 
 bool SystemdServiceControl::InstallService(std::string* error) {
     if (!options_.asRoot) return RunHelper(kInstallUnitWord, error);
-    return WriteFileAtomically(UnitPath(), UnitFileText(options_.programFolder), error) &&
-           Systemctl("daemon-reload", error) && Systemctl("enable", error) &&
-           Systemctl("start", error);
+    if (!WriteFileAtomically(UnitPath(), UnitFileText(options_.programFolder), error)) return false;
+    if (!Systemctl("daemon-reload", error) || !Systemctl("enable", error)) {
+        // Half an install would leave a unit systemd may load later.
+        ::unlink(UnitPath().c_str());
+        return false;
+    }
+    // Enabled but not started (the port is taken, say) is installed all the same.
+    return Systemctl("start", error);
 }
 
 bool SystemdServiceControl::RemoveService(std::string* error) {

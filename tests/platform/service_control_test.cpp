@@ -153,5 +153,6 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
         EXPECT_FALSE(control.InstallService(&error));
         EXPECT_NE(error.find("Access denied"), std::string::npos) << error;
         EXPECT_EQ(tools.Calls(), std::vector<std::string>{"systemctl daemon-reload"});
+        EXPECT_NE(::access(control.UnitPath().c_str(), F_OK), 0) << "no half install left behind";
     }
 }
