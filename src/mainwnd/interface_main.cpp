@@ -13,6 +13,7 @@
 #include "host/startup_load.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/pictures.h"
+#include "mainwnd/popup_consumer.h"
 #include "mainwnd/splash.h"
 #include "monitor/monitor_client.h"
 #include "monitor/monitor_server.h"
@@ -35,7 +36,10 @@ void Warn(const QString& text) {
 // Alerts and sounds for new events: the popup consumer drains app.popupQueue
 // here, on the GUI thread, for the life of the window. The monitor reader
 // already fills the queue whenever alerts or sounds are configured.
-void StartPopupConsumer(CCorvaneApp&, CMainFrame&) {}
+void StartPopupConsumer(CCorvaneApp& app, CMainFrame& frame) {
+    auto* consumer = new CSyslogThreadPopup(app, &frame);
+    consumer->Start();
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/stored_events_sync.h"
+#include "monitor/ui/events_page.h"
 #include "reports/ui/reports_page.h"
 
 namespace corvane {
@@ -14,6 +15,8 @@ void InstallPages(CMainFrame& frame) {
     // the events list follow.
     auto* deletions = new StoredEventsSync(app, frame.Events(), &frame);
 
+    view->SetPage(PageId::Scan, new CSyslogScanDlg(app, frame.Events(),
+                                                   [&frame](Command c) { frame.Navigate(c); }, view));
     view->SetPage(PageId::Reports,
                   new CSyslogReportsDlg({app.dataFolder, [&app] { return app.settings.Get()->dateTimeFormat; },
                                          deletions},

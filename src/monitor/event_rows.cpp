@@ -119,6 +119,32 @@ EventRecord EventRows::Record(size_t row) const {
             std::string(v.message)};
 }
 
+std::vector<EventRowView> EventRows::Views() const {
+    std::vector<EventRowView> out;
+    out.reserve(alive_);
+    for (size_t i = slots_.size(); i-- > 0;) {
+        if (slots_[i].alive) out.push_back(ViewOf(slots_[i]));
+    }
+    return out;
+}
+
+void EventRows::Rearrange(const std::vector<uint32_t>& order) {
+    std::vector<uint32_t> slotOfRow;
+    slotOfRow.reserve(alive_);
+    for (size_t i = slots_.size(); i-- > 0;) {
+        if (slots_[i].alive) slotOfRow.push_back(static_cast<uint32_t>(i));
+    }
+    if (order.size() != slotOfRow.size()) return;
+    // Row 0 is the newest slot, so the new slots run from the last row up.
+    // The texts stay where they are; only the slots move.
+    std::vector<Slot> arranged;
+    arranged.reserve(alive_ + alive_ / 2);
+    for (size_t r = order.size(); r-- > 0;) arranged.push_back(slots_[slotOfRow[order[r]]]);
+    slots_.swap(arranged);
+    RebuildFenwick();
+    RebuildIndex();
+}
+
 bool EventRows::SameFields(const Slot& s, const EventRecord& ev) const {
     EventRowView v = ViewOf(s);
     return v.timeText == ev.time && v.priority == ev.priority && v.host == ev.host &&
@@ -171,6 +197,16 @@ int64_t EventRows::FenwickPrefix(size_t count) const {
     int64_t sum = 0;
     for (size_t j = count; j > 0; j -= j & (~j + 1)) sum += fenwick_[j];
     return sum;
+}
+
+void EventRows::RebuildFenwick() {
+    // Linear build over live slots only: every node passes its sum to its parent.
+    fenwick_.assign(slots_.size() + 1, 0);
+    for (size_t j = 1; j < fenwick_.size(); ++j) {
+        fenwick_[j] += 1;
+        const size_t parent = j + (j & (~j + 1));
+        if (parent < fenwick_.size()) fenwick_[parent] += fenwick_[j];
+    }
 }
 
 uint32_t EventRows::IndexHead(uint64_t hash) const {
@@ -247,13 +283,7 @@ void EventRows::Compact() {
         n.text = StoreText(v.timeText, v.priority, v.host, v.message);
         slots_.push_back(n);
     }
-    // Linear Fenwick build: every node passes its sum to its parent.
-    fenwick_.assign(slots_.size() + 1, 0);
-    for (size_t j = 1; j < fenwick_.size(); ++j) {
-        fenwick_[j] += 1;
-        const size_t parent = j + (j & (~j + 1));
-        if (parent < fenwick_.size()) fenwick_[parent] += fenwick_[j];
-    }
+    RebuildFenwick();
     RebuildIndex();
 }
 

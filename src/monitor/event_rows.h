@@ -43,6 +43,12 @@ public:
 
     EventRowView Row(size_t row) const;
     EventRecord Record(size_t row) const;
+    // Every row, top to bottom, in one pass.
+    std::vector<EventRowView> Views() const;
+
+    // Puts the rows in a new order: new row i is the current row order[i].
+    // Rows added later still go on top.
+    void Rearrange(const std::vector<uint32_t>& order);
 
     // The topmost row whose four raw fields equal the event's; -1 when none.
     long Find(const EventRecord& ev) const;
@@ -71,6 +77,7 @@ private:
     void IndexInsert(uint32_t slot);
     uint32_t IndexHead(uint64_t hash) const;
     void RebuildIndex();
+    void RebuildFenwick();  // every slot live
     void Compact();
 
     std::vector<Slot> slots_;

@@ -1,0 +1,70 @@
+#include "mainwnd/popup_consumer.h"
+
+#include <QSoundEffect>
+#include <QUrl>
+
+#include "host/app.h"
+#include "mainwnd/popup_alert.h"
+#include "reports/ui/report_event_dialog.h"
+
+namespace corvane {
+
+namespace {
+// The queue is a cheap check under a mutex; a short poll keeps the alert
+// close to the event without a wake-up per millisecond.
+constexpr int kPollMs = 20;
+}  // namespace
+
+CSyslogThreadPopup::CSyslogThreadPopup(CCorvaneApp& app, QObject* parent) : QObject(parent), app_(app) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &CSyslogThreadPopup::Poll);
+}
+
+CSyslogThreadPopup::~CSyslogThreadPopup() {
+    if (current_) delete current_.data();
+}
+
+void CSyslogThreadPopup::Start() { poll_.start(); }
+
+void CSyslogThreadPopup::Poll() {
+    while (!current_) {
+        std::optional<std::string> entry = app_.popupQueue.Pop();
+        if (!entry) return;
+        Handle(*entry);
+    }
+}
+
+void CSyslogThreadPopup::Handle(const std::string& entry) {
+    SettingsSnapshot settings = app_.settings.Get();
+    std::optional<PopupEvent> ev = ParsePopupEntry(entry, *settings);
+    if (!ev) return;
+    const PopupDecision decision = DecidePopup(*ev, *settings);
+    if (decision.playSound) PlaySound(QString::fromStdString(settings->soundFile));
+    if (!decision.showAlert) return;
+
+    auto* alert = new CSyslogPopup(*ev, settings->popupSeconds);
+    current_ = alert;
+    connect(alert, &CSyslogPopup::learnMoreClicked, this, [alert] {
+        const PopupEvent& e = alert->Event();
+        auto* details = new CSyslogReportsEvent(QString::fromStdString(e.dateText), e.record);
+        details->setAttribute(Qt::WA_DeleteOnClose);
+        details->show();
+    });
+    // The next entry is taken as soon as this alert is gone.
+    connect(alert, &CSyslogPopup::finished, this, [this] {
+        current_ = nullptr;
+        QTimer::singleShot(0, this, &CSyslogThreadPopup::Poll);
+    });
+    alert->Start();
+    emit alertShown(alert);
+}
+
+void CSyslogThreadPopup::PlaySound(const QString& file) {
+    if (soundObserver_) soundObserver_(file);
+    if (!sound_) sound_ = new QSoundEffect(this);
+    // A file that cannot be played stays silent; there is no default sound.
+    sound_->setSource(QUrl::fromLocalFile(file));
+    sound_->play();
+}
+
+}  // namespace corvane

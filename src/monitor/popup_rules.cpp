@@ -1,0 +1,50 @@
+#include "monitor/popup_rules.h"
+
+#include <algorithm>
+
+#include "config/date_format.h"
+#include "config/settings.h"
+
+namespace corvane {
+
+std::optional<PopupEvent> ParsePopupEntry(std::string_view entry, const CCorvaneDoc& settings) {
+    const size_t colon = entry.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    PopupEvent ev;
+    // ParseLogLine ends the message at the first CR or LF.
+    ev.record = ParseLogLine(entry.substr(colon + 1));
+    ev.dateText = FormatDisplayDate(ParseEventTime(ev.record.time), settings.dateTimeFormat);
+    ev.severityWord = std::string(SeverityText(ev.record.priority));
+    // An empty word would be found in every entry; it stands for Unknown.
+    if (ev.severityWord.empty()) ev.severityWord = "Unknown";
+    ev.level = std::clamp(settings.LevelOf(ev.record.priority), 0, 2);
+    return ev;
+}
+
+bool InSeverityList(const std::vector<std::string>& list, std::string_view severityWord) {
+    if (severityWord.empty()) severityWord = "Unknown";
+    for (std::string entry : list) {
+        ReplaceAll(entry, "Information", "Informational");
+        if (entry.find(severityWord) != std::string::npos) return true;
+    }
+    return false;
+}
+
+PopupDecision DecidePopup(const PopupEvent& ev, const CCorvaneDoc& settings) {
+    PopupDecision d;
+    d.playSound = !settings.soundFile.empty() && InSeverityList(settings.soundSeverities, ev.severityWord);
+    d.showAlert = settings.popupSeconds != 0 && InSeverityList(settings.popupSeverities, ev.severityWord);
+    return d;
+}
+
+std::string PopupDetailsText(const PopupEvent& ev) {
+    return "Date: " + ev.dateText + "\r\nPriority: " + ev.record.priority + "\r\nHost: " + ev.record.host +
+           "\r\n\r\nMessage:\r\n" + ev.record.message;
+}
+
+uint32_t PopupLevelColor(int level) {
+    static constexpr uint32_t colors[3] = {0x4DBF26, 0xFFCC00, 0xCC0000};
+    return colors[std::clamp(level, 0, 2)];
+}
+
+}  // namespace corvane

@@ -1,0 +1,291 @@
+#include "monitor/ui/events_page.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "config/date_format.h"
+#include "export/list_export.h"
+#include "host/app.h"
+#include "mainwnd/corvane_view.h"
+#include "mainwnd/pictures.h"
+#include "monitor/list_deletion.h"
+#include "monitor/test_syslog.h"
+#include "monitor/ui/event_details.h"
+#include "monitor/ui/events_model.h"
+#include "platform/paths.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kBandHeight = 50;
+const QColor kBandGrey(239, 239, 239);
+
+QLabel* Text(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    if (name) label->setObjectName(name);
+    label->setStyleSheet("color: #333333; background: transparent;");
+    return label;
+}
+
+// "To ..., go to <link>." with the link drawn navy, Arial, underlined.
+QLabel* LinkLine(const QString& lead, const QString& link, const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::RichText);
+    label->setText(lead.toHtmlEscaped() +
+                   QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
+                           "text-decoration:underline;\">%1</a>.")
+                       .arg(link.toHtmlEscaped()));
+    label->setStyleSheet("color: #333333; background: transparent;");
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+}
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFixedSize(125, 25);
+    return b;
+}
+
+}  // namespace
+
+CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate, QWidget* parent)
+    : QWidget(parent), app_(app), events_(events), navigate_(std::move(navigate)) {
+    setObjectName("scanPage");
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName("scanPicture");
+    picture->setPixmap(pictures::Toolbar("scan").pixmap(32, 32));
+    picture->setFixedSize(32, 32);
+    auto* title = Text("Scan", this, "scanTitle");
+    QFont titleFont("Arial");
+    titleFont.setPixelSize(24);
+    title->setFont(titleFont);
+    title->setStyleSheet("color: #1e5aa0; background: transparent;");
+
+    auto* actionsLink =
+        LinkLine("To review or set actions on syslog events, go to ", "Syslog actions", "actionsLink", this);
+    auto* optionsLink = LinkLine("To enable or disable automatic scanning options, go to ", "Syslog options",
+                                 "optionsLink", this);
+    connect(actionsLink, &QLabel::linkActivated, this, [this] {
+        if (navigate_) navigate_(Command::Actions);
+    });
+    connect(optionsLink, &QLabel::linkActivated, this, [this] {
+        if (navigate_) navigate_(Command::Options);
+    });
+
+    list_ = new QTableView(this);
+    list_->setObjectName("eventsList");
+    list_->setModel(&events_);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setShowGrid(false);
+    list_->setWordWrap(false);
+    list_->setIconSize(QSize(16, 16));
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    // Fixed row heights keep a list of a million rows as quick as a short one.
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(20);
+    QHeaderView* header = list_->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    for (int c = 0; c < EventsModel::ColumnCount; ++c) header->resizeSection(c, 150);
+    header->setStretchLastSection(true);
+    connect(header, &QHeaderView::sectionClicked, this, &CSyslogScanDlg::SortBy);
+    connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) ShowDetails(index.row());
+    });
+
+    band_ = new QWidget(this);
+    band_->setObjectName("scanButtonBand");
+    band_->setFixedHeight(kBandHeight);
+    band_->setAutoFillBackground(true);
+    QPalette bandPalette = band_->palette();
+    bandPalette.setColor(QPalette::Window, kBandGrey);
+    bandPalette.setColor(QPalette::Button, kBandGrey);
+    band_->setPalette(bandPalette);
+    auto* deleteButton = Button("Delete Events", "deleteEventsButton", band_);
+    auto* exportButton = Button("Export Events", "exportEventsButton", band_);
+    auto* testButton = Button("Test Syslog", "testSyslogButton", band_);
+    connect(deleteButton, &QPushButton::clicked, this, &CSyslogScanDlg::DeleteEvents);
+    connect(exportButton, &QPushButton::clicked, this, &CSyslogScanDlg::ExportEvents);
+    connect(testButton, &QPushButton::clicked, this, &CSyslogScanDlg::TestSyslog);
+    auto* bandLayout = new QHBoxLayout(band_);
+    bandLayout->setContentsMargins(10, 0, 25, 12);
+    bandLayout->setSpacing(5);
+    bandLayout->addStretch();
+    bandLayout->addWidget(deleteButton);
+    bandLayout->addWidget(exportButton);
+    bandLayout->addWidget(testButton);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(picture, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(title);
+    texts->addWidget(Text("See all Corvane events.", this, "scanIntro"));
+    texts->addWidget(actionsLink);
+    texts->addWidget(optionsLink);
+    top->addLayout(texts, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 10, 25, 10);
+    body->setSpacing(5);
+    body->addLayout(top);
+    body->addSpacing(10);
+    body->addWidget(Text("Events and notifications (double-click any event for details):", this, "listLabel"));
+    body->addWidget(list_, 1);
+    layout->addLayout(body, 1);
+    layout->addWidget(band_);
+}
+
+void CSyslogScanDlg::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor highlight = palette().color(QPalette::Light);
+    QPainterPath page;
+    page.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+    p.fillPath(page, highlight.isValid() ? highlight : Qt::white);
+    p.setClipPath(page);
+    p.fillRect(QRect(0, height() - kBandHeight, width(), kBandHeight), kBandGrey);
+}
+
+QMessageBox::StandardButton CSyslogScanDlg::Ask(QMessageBox::Icon icon, const QString& text) {
+    if (prompt_) return prompt_(icon, text);
+    QMessageBox box(icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(), text,
+                    icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                  : QMessageBox::Ok,
+                    this);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void CSyslogScanDlg::SortBy(int column) {
+    if (column < 0 || column >= EventsModel::ColumnCount) return;
+    const bool ascending = sort_.Click(column);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Rows still queued by the monitor are sorted with the others.
+    events_.FlushPending();
+    events_.BeginBulkLoad();
+    SortEventRows(events_.Rows(), static_cast<EventColumn>(column), ascending);
+    events_.EndBulkLoad();
+    QHeaderView* header = list_->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    QApplication::restoreOverrideCursor();
+}
+
+std::vector<int> CSyslogScanDlg::SelectedRowsDescending() const {
+    std::vector<int> rows;
+    const QItemSelection selection = list_->selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void CSyslogScanDlg::DeleteEvents() {
+    if (!list_->selectionModel()->hasSelection()) {
+        Ask(QMessageBox::Information, "No events selected, please select events and try again.");
+        return;
+    }
+    if (Ask(QMessageBox::Question,
+            "Are you sure you want to delete selected events? By clicking 'Yes' you will be permanently "
+            "deleting selected events.") != QMessageBox::Yes) {
+        return;
+    }
+    // The rows selected now, after rows the monitor added while the question was open.
+    const std::vector<int> rows = SelectedRowsDescending();
+    if (rows.empty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<EventRecord> selected;
+    selected.reserve(rows.size());
+    for (int r : rows) selected.push_back(events_.RecordAt(r));
+
+    ListDeletion result = DeleteListedEvents(app_.dataFolder, selected);
+    for (const EventRecord& ev : result.stored.removed) {
+        app_.severityCounts[static_cast<size_t>(ClassifySeverity(ev.priority))].fetch_sub(1);
+    }
+    // Many removals at once cost the view less as one reset.
+    const bool bulk = rows.size() > 256;
+    if (bulk) events_.BeginBulkLoad();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!result.dropRow[i]) continue;
+        if (bulk) {
+            events_.Rows().RemoveAt(static_cast<size_t>(rows[i]));
+        } else {
+            events_.RemoveRowAt(rows[i]);
+        }
+    }
+    if (bulk) events_.EndBulkLoad();
+    QApplication::restoreOverrideCursor();
+    if (!result.stored.failedFiles.empty()) {
+        QString names;
+        for (const auto& f : result.stored.failedFiles) names += "\n" + QString::fromStdString(f);
+        Ask(QMessageBox::Warning, "These log files could not be rewritten; their events were kept:" + names);
+    }
+}
+
+std::vector<std::vector<std::string>> CSyslogScanDlg::ShownRows() const {
+    events_.FlushPending();
+    const std::string pattern = app_.settings.Get()->dateTimeFormat;
+    std::vector<std::vector<std::string>> out;
+    const std::vector<EventRowView> views = events_.Rows().Views();
+    out.reserve(views.size());
+    for (const EventRowView& v : views) {
+        out.push_back({FormatDisplayDate(v.time, pattern), std::string(v.priority), std::string(v.host),
+                       std::string(v.message)});
+    }
+    return out;
+}
+
+void CSyslogScanDlg::ExportEvents() {
+    QFileDialog dialog(this, "Export Events");
+    dialog.setObjectName("exportEventsDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({"CSV (Comma delimited) (*.csv)", "Text (Tab delimited) (*.txt)"});
+    dialog.setDefaultSuffix("csv");
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.contains("*.txt") ? "txt" : "csv");
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ExportTo(dialog.selectedFiles().first());
+}
+
+bool CSyslogScanDlg::ExportTo(const QString& path) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ListExportResult result = ExportListRows(path.toStdString(), ShownRows());
+    QApplication::restoreOverrideCursor();
+    if (result.status == ListExportStatus::Ok) return true;
+    Ask(QMessageBox::Warning, QString("Could not write %1: %2").arg(path, QString::fromStdString(result.error)));
+    return false;
+}
+
+void CSyslogScanDlg::TestSyslog() { SendTestSyslog(platform::SyslogPort()); }
+
+void CSyslogScanDlg::ShowDetails(int row) {
+    if (row < 0 || row >= events_.rowCount()) return;
+    CSyslogScanEvent details(events_, list_, row, this);
+    details.exec();
+}
+
+}  // namespace corvane

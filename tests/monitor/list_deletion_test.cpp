@@ -1,0 +1,85 @@
+#include "monitor/list_deletion.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "monitor/test_syslog.h"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/corvane_listdel_XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+void Write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST(ListDeletion, OneOfTwoIdenticalSelectedRemovesOneLine) {
+    TempDir dir;
+    const std::string same = "1700000000,Kernel.Error,10.0.0.1,same\r\r\n";
+    Write(dir.path / "2023-11-14.log", same + "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
+    EventRecord ev{"1700000000", "Kernel.Error", "10.0.0.1", "same"};
+    ListDeletion r = DeleteListedEvents(dir.path.string(), {ev});
+    ASSERT_EQ(r.stored.removed.size(), 1u);
+    EXPECT_EQ(r.dropRow, std::vector<bool>{true});
+    EXPECT_EQ(Read(dir.path / "2023-11-14.log"), "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
+
+    // Both selected: both lines go, the file with nothing left goes too.
+    Write(dir.path / "2023-11-14.log", same + same);
+    r = DeleteListedEvents(dir.path.string(), {ev, ev});
+    EXPECT_EQ(r.stored.removed.size(), 2u);
+    EXPECT_FALSE(fs::exists(dir.path / "2023-11-14.log"));
+}
+
+TEST(ListDeletion, RowWhoseLineIsAlreadyGoneStillLeavesTheList) {
+    TempDir dir;
+    Write(dir.path / "2023-11-14.log", "1700000001,Kernel.Error,h,kept\r\r\n");
+    ListDeletion r = DeleteListedEvents(dir.path.string(), {{"1700000000", "Kernel.Error", "h", "gone"}});
+    EXPECT_TRUE(r.stored.removed.empty());
+    EXPECT_EQ(r.dropRow, std::vector<bool>{true});
+    EXPECT_EQ(Read(dir.path / "2023-11-14.log"), "1700000001,Kernel.Error,h,kept\r\r\n");
+}
+
+TEST(TestSyslog, SendsTheDatagramToLoopback) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ASSERT_TRUE(SendTestSyslog(ntohs(addr.sin_port)));
+    char buf[256];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "<191>Nostrelle Corvane - Test message");
+}

@@ -1,0 +1,247 @@
+#include "monitor/ui/events_page.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/app.h"
+#include "mainwnd/corvane_view.h"
+#include "monitor/ui/event_details.h"
+#include "monitor/ui/events_model.h"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication* EnsureApp() {
+    static int argc = 1;
+    static char name[] = "events_page_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    return qApp;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A page over its own data folder, with every message box answered by `answer`.
+struct Fixture {
+    fs::path dir;
+    CCorvaneApp app;
+    EventsModel model{app};
+    std::vector<Command> navigated;
+    std::vector<QString> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    CSyslogScanDlg page{app, model, [this](Command c) { navigated.push_back(c); }};
+
+    explicit Fixture(const std::string& dateFormat = "%Y-%m-%d %H:%M:%S") {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        char tmpl[] = "/tmp/corvane_scan_XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        app.dataFolder = dir.string();
+        CCorvaneDoc doc;
+        doc.dateTimeFormat = dateFormat;
+        app.settings.Replace(doc);
+        page.SetPrompt([this](QMessageBox::Icon, const QString& text) {
+            asked.push_back(text);
+            return answer;
+        });
+        page.resize(800, 500);
+    }
+    ~Fixture() { fs::remove_all(dir); }
+
+    // Stores the lines in one log file and shows them as the start-up load does (first line lowest).
+    void Store(const std::string& file, const std::vector<EventRecord>& events) {
+        std::string bytes;
+        for (const auto& ev : events) bytes += FormatLogLine(ev);
+        std::ofstream(dir / file, std::ios::binary | std::ios::app) << bytes;
+        model.BeginBulkLoad();
+        for (const auto& ev : events) {
+            model.Rows().PushTop(ev);
+            app.severityCounts[static_cast<int>(ClassifySeverity(ev.priority))]++;
+        }
+        model.EndBulkLoad();
+    }
+    void Select(std::initializer_list<int> rows) {
+        auto* sel = page.List()->selectionModel();
+        sel->clearSelection();
+        for (int r : rows) sel->select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QString Cell(int row, int column) { return model.data(model.index(row, column), Qt::DisplayRole).toString(); }
+    int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
+};
+
+}  // namespace
+
+TEST(EventsPage, HeaderClicksSortWithTheSharedDirection) {
+    EnsureApp();
+    Fixture f;
+    f.Store("2023-11-14.log", {{"1700000300", "Kernel.Error", "10.0.0.10", "c"},
+                               {"1700000100", "Kernel.Notice", "server", "a"},
+                               {"1700000200", "Kernel.Debug", "10.0.0.2", "b"}});
+    QHeaderView* header = f.page.List()->horizontalHeader();
+    emit header->sectionClicked(EventsModel::HostColumn);  // first click: descending
+    EXPECT_EQ(f.Cell(0, EventsModel::HostColumn), "server");
+    EXPECT_EQ(f.Cell(1, EventsModel::HostColumn), "10.0.0.10");
+    EXPECT_EQ(f.Cell(2, EventsModel::HostColumn), "10.0.0.2");
+    emit header->sectionClicked(EventsModel::DateColumn);  // another column: ascending
+    EXPECT_EQ(f.Cell(0, EventsModel::MessageColumn), "a");
+    EXPECT_EQ(f.Cell(2, EventsModel::MessageColumn), "c");
+    EXPECT_EQ(header->sortIndicatorSection(), EventsModel::DateColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST(EventsPage, DeletingOneOfTwoIdenticalRowsRemovesOneLine) {
+    EnsureApp();
+    Fixture f;
+    const EventRecord same{"1700000000", "Kernel.Error", "10.0.0.1", "same, with comma"};
+    f.Store("2023-11-14.log", {same, {"1700000001", "Kernel.Warning", "10.0.0.1", "other"}, same});
+    f.Select({0});
+    f.page.DeleteEvents();
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.asked[0].toStdString(),
+              "Are you sure you want to delete selected events? By clicking 'Yes' you will be permanently deleting "
+              "selected events.");
+    EXPECT_EQ(f.model.rowCount(), 2);
+    EXPECT_EQ(f.Count(SeverityClass::Error), 1);
+    EXPECT_EQ(f.Count(SeverityClass::Warning), 1);
+    EXPECT_EQ(Read(f.dir / "2023-11-14.log"),
+              FormatLogLine({"1700000001", "Kernel.Warning", "10.0.0.1", "other"}) + FormatLogLine(same));
+}
+
+TEST(EventsPage, DeleteAsksFirstAndNeedsASelection) {
+    EnsureApp();
+    Fixture f;
+    f.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "h", "m"}});
+    f.page.DeleteEvents();
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.asked[0], "No events selected, please select events and try again.");
+    f.Select({0});
+    for (auto answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        f.answer = answer;
+        f.page.DeleteEvents();
+        EXPECT_EQ(f.model.rowCount(), 1);
+    }
+    EXPECT_EQ(Read(f.dir / "2023-11-14.log"), FormatLogLine({"1700000000", "Kernel.Error", "h", "m"}));
+}
+
+TEST(EventsPage, DayFirstDateFormatStillRemovesTheLines) {
+    EnsureApp();
+    Fixture f("%d/%m/%Y %H:%M:%S");
+    // 2 March and 3 February read the other way round on a month-first locale.
+    f.Store("2024-03-02.log", {{"1709337600", "Local7.Error", "10.0.0.5", "x"},
+                               {"1706918400", "Local7.Notice", "10.0.0.6", "y"},
+                               {"1709337601", "Local7.Notice", "10.0.0.7", "kept"}});
+    EXPECT_EQ(f.Cell(2, EventsModel::DateColumn), "02/03/2024 00:00:00");
+    f.Select({1, 2});
+    f.page.DeleteEvents();
+    EXPECT_EQ(f.model.rowCount(), 1);
+    EXPECT_EQ(f.Cell(0, EventsModel::MessageColumn), "kept");
+    EXPECT_EQ(Read(f.dir / "2024-03-02.log"), FormatLogLine({"1709337601", "Local7.Notice", "10.0.0.7", "kept"}));
+    EXPECT_EQ(f.Count(SeverityClass::Error), 0);
+    EXPECT_EQ(f.Count(SeverityClass::Notice), 1);
+}
+
+TEST(EventsPage, ExportWritesShownRowsInDisplayOrder) {
+    EnsureApp();
+    Fixture f;
+    f.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "10.0.0.10", "disk full, again"},
+                               {"1700000060", "Local7.Debug", "10.0.0.2", "say \"hi\""},
+                               {"1700000120", "Mail.Notice", "mailhost", "plain"}});
+    f.page.SortBy(EventsModel::HostColumn);  // descending: mailhost, 10.0.0.10, 10.0.0.2
+    const fs::path data = CORVANE_TEST_DATA;
+    for (const char* name : {"events.csv", "events.txt"}) {
+        ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / name).string())));
+        EXPECT_EQ(Read(f.dir / name), Read(data / name)) << name;
+    }
+    ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "events.dat").string())));
+    EXPECT_EQ(Read(f.dir / "events.dat"), Read(data / "events.dat"));
+
+    Fixture empty;
+    ASSERT_TRUE(empty.page.ExportTo(QString::fromStdString((empty.dir / "none.csv").string())));
+    EXPECT_TRUE(fs::exists(empty.dir / "none.csv"));
+    EXPECT_EQ(fs::file_size(empty.dir / "none.csv"), 0u);
+}
+
+TEST(EventsPage, DetailsArrowsFollowTheRow) {
+    EnsureApp();
+    Fixture f;
+    f.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "h1", "m1"},
+                               {"1700000001", "Kernel.Error", "h2", "m2"},
+                               {"1700000002", "Kernel.Error", "h3", "m3"}});
+    CSyslogScanEvent sheet(f.model, f.page.List(), 2);
+    EXPECT_EQ(sheet.windowTitle(), "Event Properties");
+    auto* prev = sheet.findChild<QToolButton*>("previousEvent");
+    auto* next = sheet.findChild<QToolButton*>("nextEvent");
+    auto* host = sheet.findChild<QLineEdit*>("eventHost");
+    ASSERT_TRUE(prev && next && host);
+    EXPECT_EQ(host->text(), "h1");
+    EXPECT_TRUE(prev->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    prev->click();
+    EXPECT_EQ(sheet.Row(), 1);
+    EXPECT_EQ(host->text(), "h2");
+    EXPECT_TRUE(prev->isEnabled() && next->isEnabled());
+    EXPECT_TRUE(f.page.List()->selectionModel()->isRowSelected(1, {}));
+    EXPECT_FALSE(f.page.List()->selectionModel()->isRowSelected(2, {}));
+    prev->click();
+    EXPECT_FALSE(prev->isEnabled());
+    // A row the monitor puts on top shifts what the same index shows.
+    f.model.AddEvent({"1700000003", "Kernel.Error", "h4", "m4"});
+    f.model.FlushPending();
+    sheet.ShowNext();
+    EXPECT_EQ(host->text(), "h3");
+
+    Fixture single;
+    single.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "only", "m"}});
+    CSyslogScanEvent one(single.model, single.page.List(), 0);
+    EXPECT_FALSE(one.findChild<QToolButton*>("previousEvent")->isEnabled());
+    EXPECT_FALSE(one.findChild<QToolButton*>("nextEvent")->isEnabled());
+}
+
+TEST(EventsPage, LinksNavigateAndTestSyslogSendsTheDatagram) {
+    EnsureApp();
+    Fixture f;
+    emit f.page.findChild<QLabel*>("actionsLink")->linkActivated("go");
+    emit f.page.findChild<QLabel*>("optionsLink")->linkActivated("go");
+    EXPECT_EQ(f.navigated, (std::vector<Command>{Command::Actions, Command::Options}));
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::setenv("CORVANE_SYSLOG_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    f.page.findChild<QPushButton*>("testSyslogButton")->click();
+    char buf[128];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ::close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "<191>Nostrelle Corvane - Test message");
+}
