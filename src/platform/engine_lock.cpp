@@ -44,25 +44,16 @@ std::string EngineLock::Holder() const {
 bool EngineLock::TryAcquire(EngineRole role, std::string* error) {
     if (fd_ >= 0) return true;
     // Group-writable, so the service and the administrator's window share it.
-    int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    bool busy = false;
+    int fd = TryLockFile(LockPath(), 0660, &busy, error);
     if (fd < 0) {
-        if (error) *error = "cannot open " + LockPath() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        if (error) {
-            if (saved != EWOULDBLOCK) {
-                *error = "cannot lock " + LockPath() + ": " + std::strerror(saved);
-            } else {
-                std::string holder = Holder();
-                const size_t blank = holder.find(' ');
-                if (blank != std::string::npos) holder.replace(blank, 1, ", ");
-                *error = "another Corvane engine" +
-                         (holder.empty() ? std::string() : " (pid " + holder + ")") +
-                         " is already receiving syslog for " + folder_;
-            }
+        if (busy && error) {
+            std::string holder = Holder();
+            const size_t blank = holder.find(' ');
+            if (blank != std::string::npos) holder.replace(blank, 1, ", ");
+            *error = "another Corvane engine" +
+                     (holder.empty() ? std::string() : " (pid " + holder + ")") +
+                     " is already receiving syslog for " + folder_;
         }
         return false;
     }

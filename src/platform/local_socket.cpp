@@ -1,6 +1,8 @@
 #include "platform/local_socket.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -92,6 +94,23 @@ int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* requ
         (cred.uid != 0 && cred.uid != allowedUid) || !ReadMessage(fd, timeoutMs, request)) {
         ::close(fd);
         return kLocalRejected;
+    }
+    return fd;
+}
+
+int TryLockFile(const std::string& path, mode_t mode, bool* busy, std::string* error) {
+    *busy = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        *busy = saved == EWOULDBLOCK;
+        if (!*busy && error) *error = "cannot lock " + path + ": " + std::strerror(saved);
+        return -1;
     }
     return fd;
 }

@@ -25,6 +25,11 @@ bool AskLocal(const std::string& path, const std::string& request, int timeoutMs
 constexpr int kLocalRejected = -2;
 int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* request);
 
+// Opens (creating with `mode`) and locks `path` exclusively without waiting.
+// Returns the descriptor holding the lock, or -1: `busy` is set when another
+// process holds it, otherwise `error` says why.
+int TryLockFile(const std::string& path, mode_t mode, bool* busy, std::string* error);
+
 // Sends the reply and closes the connection.
 void ReplyLocal(int connection, const std::string& reply);
 

@@ -64,15 +64,10 @@ bool SingleInstance::TryBecomePrimary(std::string* error) {
         if (error) *error = folderError_;
         return false;
     }
-    int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool busy = false;
+    const int fd = TryLockFile(LockPath(), 0600, &busy, error);
     if (fd < 0) {
-        if (error) *error = "cannot open " + LockPath() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        if (error) *error = saved == EWOULDBLOCK ? "" : "cannot lock " + LockPath() + ": " + std::strerror(saved);
+        if (busy && error) error->clear();
         return false;
     }
     lockFd_ = fd;
