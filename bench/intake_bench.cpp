@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,8 +149,25 @@ size_t SendBurst(int port, size_t count) {
     return sent;
 }
 
+// CPU seconds (user + system) a process has used, all its threads together.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
 struct Result {
     bool ok = false;
+    double cpu = 0;  // receiver's CPU seconds for the burst
     size_t sent = 0;
     size_t stored = 0;
     double seconds = 0;  // first datagram sent to last line stored
@@ -178,8 +197,9 @@ Result Measure(int port, size_t count, const std::string& folder, const std::str
 
 void Print(const char* name, const Result& r) {
     const double loss = r.sent ? 100.0 * (double(r.sent) - double(r.stored)) / double(r.sent) : 0;
-    std::printf("%-8s sent %zu  stored %zu  loss %.2f%%  %.0f msgs/s  (%.2f s)\n", name, r.sent,
-                r.stored, loss, r.Rate(), r.seconds);
+    std::printf("%-8s sent %zu  stored %zu  loss %.2f%%  %.0f msgs/s  (%.2f s, receiver CPU %.2f s = %.2f us/msg)\n",
+                name, r.sent, r.stored, loss, r.Rate(), r.seconds, r.cpu,
+                r.stored ? r.cpu * 1e6 / double(r.stored) : 0.0);
 }
 
 void StopProcess(pid_t pid) {
@@ -197,7 +217,9 @@ Result RunCorvane(const std::string& binary, size_t count, const std::string& wo
                       work + "/corvane.stderr");
     Result r;
     if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+        const double cpu = CpuSeconds(pid);
         r = Measure(port, count, folder, ".log");
+        r.cpu = CpuSeconds(pid) - cpu;
     } else {
         std::fprintf(stderr, "corvane did not start; see %s/corvane.stderr\n", work.c_str());
     }
@@ -225,7 +247,9 @@ Result RunRsyslog(const std::string& binary, size_t count, const std::string& wo
                       work + "/rsyslog.stderr");
     Result r;
     if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+        const double cpu = CpuSeconds(pid);
         r = Measure(port, count, dir + "/out", ".log");
+        r.cpu = CpuSeconds(pid) - cpu;
     } else {
         std::fprintf(stderr, "rsyslogd did not start; see %s/rsyslog.stderr\n", work.c_str());
     }

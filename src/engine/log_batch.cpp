@@ -29,7 +29,7 @@ void LogBatch::Add(std::time_t received, const EventRecord& record) {
 int LogBatch::Flush(const std::string& folder) {
     int failed = 0;
     for (const auto& [file, lines] : files_) {
-        if (!logstore::Append(platform::JoinPath(folder, file), lines)) ++failed;
+        if (!appender_.Append(platform::JoinPath(folder, file), lines)) ++failed;
     }
     files_.clear();
     return failed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/event_record.h"
+#include "engine/log_store.h"
 
 namespace corvane {
 
@@ -22,6 +23,7 @@ private:
     const std::string& FileName(std::time_t t);
 
     std::vector<std::pair<std::string, std::string>> files_;  // name, lines
+    logstore::Appender appender_;
     std::time_t lastTime_ = -1;
     std::string lastName_;
 };

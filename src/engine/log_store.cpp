@@ -13,6 +13,9 @@
 namespace corvane::logstore {
 namespace {
 
+bool SameFile(int fd, const std::string& path);
+bool LockWait(int fd, int op);
+
 class LockedFile {
 public:
     ~LockedFile() { Close(); }
@@ -21,17 +24,11 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0660);
             if (fd_ < 0) return false;
-            while (::flock(fd_, lockOp) != 0) {
-                if (errno != EINTR) {
-                    Close();
-                    return false;
-                }
+            if (!LockWait(fd_, lockOp)) {
+                Close();
+                return false;
             }
-            struct stat byFd {}, byPath {};
-            if (::fstat(fd_, &byFd) == 0 && ::stat(path.c_str(), &byPath) == 0 &&
-                byFd.st_ino == byPath.st_ino && byFd.st_dev == byPath.st_dev) {
-                return true;
-            }
+            if (SameFile(fd_, path)) return true;
             Close();
             if (!(flags & O_CREAT) && ::access(path.c_str(), F_OK) != 0) return false;
         }
@@ -42,10 +39,37 @@ public:
         fd_ = -1;
     }
     int fd() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
 };
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat byFd {}, byPath {};
+    return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byPath) == 0 &&
+           byFd.st_ino == byPath.st_ino && byFd.st_dev == byPath.st_dev;
+}
+
+bool LockWait(int fd, int op) {
+    while (::flock(fd, op) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// A new file is shared with the data folder's group whatever the umask.
+void ShareNewFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size == 0 && st.st_uid == ::geteuid() &&
+        (st.st_mode & 0660) != 0660) {
+        ::fchmod(fd, 0660);
+    }
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -91,13 +115,39 @@ void ForEachLine(std::string_view data, const std::function<void(std::string_vie
 bool Append(const std::string& path, std::string_view bytes) {
     LockedFile file;
     if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return false;
-    struct stat st {};
-    if (::fstat(file.fd(), &st) == 0 && st.st_size == 0 && st.st_uid == ::geteuid() &&
-        (st.st_mode & 0660) != 0660) {
-        // A new file is shared with the data folder's group whatever the umask.
-        ::fchmod(file.fd(), 0660);
-    }
+    ShareNewFile(file.fd());
     return WriteAll(file.fd(), bytes);
+}
+
+Appender::~Appender() { Close(); }
+
+void Appender::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+bool Appender::Append(const std::string& path, std::string_view bytes) {
+    if (fd_ >= 0 && path == path_) {
+        if (LockWait(fd_, LOCK_EX)) {
+            if (SameFile(fd_, path)) {
+                const bool ok = WriteAll(fd_, bytes);
+                LockWait(fd_, LOCK_UN);
+                return ok;
+            }
+            LockWait(fd_, LOCK_UN);
+        }
+        Close();  // rewritten or deleted meanwhile: open the file the path names now
+    }
+    Close();
+    LockedFile file;
+    if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return false;
+    ShareNewFile(file.fd());
+    const bool ok = WriteAll(file.fd(), bytes);
+    LockWait(file.fd(), LOCK_UN);
+    fd_ = file.Release();
+    path_ = path;
+    return ok;
 }
 
 bool ReadAll(const std::string& path, std::string& out) {

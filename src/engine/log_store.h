@@ -18,6 +18,24 @@ namespace corvane::logstore {
 // the bytes with one write. False when the file cannot be opened or written.
 bool Append(const std::string& path, std::string_view bytes);
 
+// Append for a writer that keeps coming back to the same file (the engine):
+// the file stays open between calls, but every call takes the exclusive lock
+// and checks that the path still names the open file, reopening when a
+// rewrite or a deletion replaced it.
+class Appender {
+public:
+    Appender() = default;
+    ~Appender();
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+    bool Append(const std::string& path, std::string_view bytes);
+    void Close();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Calls fn for every line of the file, with its line end (CR and LF) removed.
 // A last line without LF counts. False when the file cannot be opened.
 bool ReadLines(const std::string& path, const std::function<void(std::string_view line)>& fn);

@@ -42,8 +42,13 @@ TEST(LogStore, RewriteDropsLinesAndDeletesEmptyFile) {
 }
 
 // Appends racing with rewrites that drop one marked line each time: every
-// appended event must survive in the final file, once.
-TEST(LogStore, NoAppendIsLostDuringRewrites) {
+// appended event must survive in the final file, once. Run with the plain
+// append and with the engine's appender that keeps the file open.
+class LogStoreRace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogStoreRace, NoAppendIsLostDuringRewrites) {
+    const bool keepOpen = GetParam();
+    logstore::Appender appender;
     TempDir dir;
     const std::string path = dir.path() + "/race.log";
     constexpr int kEvents = 3000;
@@ -52,7 +57,7 @@ TEST(LogStore, NoAppendIsLostDuringRewrites) {
         for (int i = 0; i < kEvents; ++i) {
             std::string lines = FormatLogLine({std::to_string(i), "User.Notice", "h", "keep"});
             if (i % 10 == 0) lines += FormatLogLine({"0", "User.Debug", "h", "drop"});
-            if (!logstore::Append(path, lines)) break;
+            if (!(keepOpen ? appender.Append(path, lines) : logstore::Append(path, lines))) break;
         }
         done = true;
     });
@@ -76,4 +81,19 @@ TEST(LogStore, NoAppendIsLostDuringRewrites) {
     EXPECT_EQ(lines, static_cast<size_t>(kEvents));
     EXPECT_EQ(seen.size(), static_cast<size_t>(kEvents));
     EXPECT_GT(rewrites, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LogStoreRace, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Appender" : "Append"; });
+
+TEST(LogStore, AppenderFollowsDeletionAndNewDay) {
+    TempDir dir;
+    const std::string a = dir.path() + "/a.log", b = dir.path() + "/b.log";
+    logstore::Appender appender;
+    ASSERT_TRUE(appender.Append(a, "1\r\r\n"));
+    std::filesystem::remove(a);  // the window deleted every event of the day
+    ASSERT_TRUE(appender.Append(a, "2\r\r\n"));
+    ASSERT_TRUE(appender.Append(b, "3\r\r\n"));
+    EXPECT_EQ(corvane::testing::ReadFile(a), "2\r\r\n");
+    EXPECT_EQ(corvane::testing::ReadFile(b), "3\r\r\n");
 }
