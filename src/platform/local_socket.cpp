@@ -63,7 +63,7 @@ int ListenLocal(const std::string& path, std::string* error) {
 }
 
 bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
-              std::string* reply, std::string* error) {
+              std::string* reply, std::string* error, bool* listening) {
     sockaddr_un addr;
     if (!Address(path, &addr, error)) return false;
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -73,6 +73,7 @@ bool AskLocal(const std::string& path, const std::string& request, int timeoutMs
     }
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     if (!ok && error) *error = "cannot reach " + path + ": " + std::strerror(errno);
+    if (listening) *listening = ok;
     if (ok) ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
                  static_cast<ssize_t>(request.size());
     std::string answer;

@@ -13,9 +13,10 @@ namespace corvane::platform {
 int ListenLocal(const std::string& path, std::string* error);
 
 // Connects, sends `request` and waits up to timeoutMs for one reply.
-// False when nobody listens or no reply came.
+// False when nobody listens or no reply came; `listening` (optional) tells
+// the two apart.
 bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
-              std::string* reply, std::string* error);
+              std::string* reply, std::string* error, bool* listening = nullptr);
 
 // Accepts one waiting connection on a non-blocking listener and reads its
 // request (waiting at most timeoutMs). Connections from a uid other than

@@ -81,8 +81,10 @@ bool SingleInstance::AskPrimaryToShow(std::string* error) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryForMs);
     std::string reply;
     for (;;) {
-        if (AskLocal(SocketPath(), kShow, kReplyTimeoutMs, &reply, error)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
+        bool listening = false;
+        if (AskLocal(SocketPath(), kShow, kReplyTimeoutMs, &reply, error, &listening)) return true;
+        // A primary that hangs up unanswered refuses us; only a missing one is waited for.
+        if (listening || std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

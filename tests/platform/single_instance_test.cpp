@@ -73,7 +73,9 @@ TEST(SingleInstance, SecondProcessBringsTheFirstForwardAndEnds) {
 
     EXPECT_EQ(ExitCode(SpawnChild(dir.path())), 10);
     EXPECT_EQ(ExitCode(SpawnChild(dir.path())), 10);
-    EXPECT_EQ(ReadFile(dir.path() + "/shown"), "show\nshow\n");
+    // The primary answers first and acts after.
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(dir.path() + "/shown") == "show\nshow\n"; }))
+        << ReadFile(dir.path() + "/shown");
 
     // A primary that dies leaves no lock behind: the next start is primary.
     ::kill(primary, SIGKILL);
