@@ -29,6 +29,10 @@ constexpr size_t kBatchSize = 64;
 constexpr int kBatchesPerPass = 64;
 // The pass tasks run at least this often when no datagram arrives.
 constexpr int kIdlePassMs = 1000;
+// Under a steady stream, a short pause after draining lets the next batch
+// fill up instead of waking once per datagram; a lone datagram is never held.
+constexpr size_t kBusyPass = 32;
+constexpr int kBusyPauseMs = 1;
 
 }  // namespace
 
@@ -64,9 +68,11 @@ void CSyslogThread::Impl::Run() {
         if (::poll(fds, 2, kIdlePassMs) < 0 && errno != EINTR) break;
         if (stopping.load(std::memory_order_relaxed)) break;
 
+        size_t received = 0;
         for (int b = 0; b < kBatchesPerPass && !stopping.load(std::memory_order_relaxed); ++b) {
             const int n = batch.Receive(fd);
             if (n <= 0) break;
+            received += static_cast<size_t>(n);
             // One settings snapshot per batch: a reload lands between batches.
             const SettingsSnapshot settings = Settings();
             if (settings != compiledFor) {
@@ -113,6 +119,7 @@ void CSyslogThread::Impl::Run() {
             const int64_t now = static_cast<int64_t>(std::time(nullptr));
             for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
         }
+        if (received >= kBusyPass) stop.Wait(kBusyPauseMs);
     }
     ::close(fd);
     fd = -1;
