@@ -6,7 +6,10 @@
 namespace corvane {
 
 StoredEventsSync::StoredEventsSync(CCorvaneApp& app, EventsModel& events, QObject* parent)
-    : QObject(parent), app_(app), events_(events) {}
+    : QObject(parent), app_(app), events_(events) {
+    // Other pages find the frame's one instance by this name.
+    setObjectName("storedEventsSync");
+}
 
 void StoredEventsSync::OnStoredEventsDeleted(const std::vector<EventRecord>& removed) {
     // Rows still queued by the monitor readers must be in the list to be found.
