@@ -1,5 +1,7 @@
 #include "monitor/ui/events_model.h"
 
+#include <QElapsedTimer>
+
 #include "config/date_format.h"
 #include "host/app.h"
 #include "mainwnd/pictures.h"
@@ -10,6 +12,8 @@ namespace {
 // Above this many deletions in one batch a reset is cheaper for the views
 // than one removal signal per row.
 constexpr size_t kResetThreshold = 512;
+constexpr size_t kSliceOps = 4096;
+constexpr qint64 kFlushBudgetMs = 25;
 
 QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
@@ -72,24 +76,45 @@ void EventsModel::FlushPending() {
     {
         std::lock_guard lock(pendingMutex_);
         batch.swap(pending_);
-        flushQueued_ = false;
     }
     batchTimer_.stop();
-    if (batch.empty()) return;
+    QElapsedTimer spent;
+    spent.start();
+    size_t done = 0;
+    // Slices keep one call short; past the time budget the rest waits for
+    // the next turn of the event loop, so input and painting go on.
+    while (done < batch.size() && (done == 0 || spent.elapsed() < kFlushBudgetMs)) {
+        const size_t end = std::min(batch.size(), done + kSliceOps);
+        ApplySlice(batch, done, end);
+        done = end;
+    }
+    {
+        std::lock_guard lock(pendingMutex_);
+        if (done < batch.size()) {
+            pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin() + static_cast<long>(done)),
+                            std::make_move_iterator(batch.end()));
+        }
+        flushQueued_ = !pending_.empty();
+        if (flushQueued_ && done == batch.size()) batchTimer_.start();
+    }
+    if (done < batch.size()) QMetaObject::invokeMethod(this, &EventsModel::FlushPending, Qt::QueuedConnection);
+    if (done > 0) emit eventsChanged();
+}
 
+void EventsModel::ApplySlice(std::vector<Pending>& batch, size_t begin, size_t end) {
     size_t deletes = 0;
-    for (const Pending& p : batch) deletes += p.add ? 0 : 1;
+    for (size_t i = begin; i < end; ++i) deletes += batch[i].add ? 0 : 1;
     const bool reset = deletes > kResetThreshold;
     if (reset) beginResetModel();
-    size_t i = 0;
-    while (i < batch.size()) {
+    size_t i = begin;
+    while (i < end) {
         if (batch[i].add) {
             // A run of adds becomes one insert of rows on top.
-            size_t end = i;
-            while (end < batch.size() && batch[end].add) ++end;
-            const int n = static_cast<int>(end - i);
+            size_t runEnd = i;
+            while (runEnd < end && batch[runEnd].add) ++runEnd;
+            const int n = static_cast<int>(runEnd - i);
             if (!reset) beginInsertRows({}, 0, n - 1);
-            for (; i < end; ++i) rows_.PushTop(batch[i].ev);
+            for (; i < runEnd; ++i) rows_.PushTop(batch[i].ev);
             if (!reset) endInsertRows();
         } else {
             const long row = rows_.Find(batch[i].ev);
@@ -102,7 +127,6 @@ void EventsModel::FlushPending() {
         }
     }
     if (reset) endResetModel();
-    emit eventsChanged();
 }
 
 void EventsModel::RemoveRowAt(int row) {

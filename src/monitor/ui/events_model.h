@@ -62,6 +62,7 @@ private:
         EventRecord ev;
     };
     void Enqueue(Pending p);
+    void ApplySlice(std::vector<Pending>& batch, size_t begin, size_t end);
 
     CCorvaneApp& app_;
     EventRows rows_;
