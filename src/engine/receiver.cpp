@@ -69,9 +69,13 @@ void CSyslogThread::Impl::Run() {
         if (stopping.load(std::memory_order_relaxed)) break;
 
         size_t received = 0;
+        bool drained = false;
         for (int b = 0; b < kBatchesPerPass && !stopping.load(std::memory_order_relaxed); ++b) {
             const int n = batch.Receive(fd);
-            if (n <= 0) break;
+            if (n <= 0) {
+                drained = true;
+                break;
+            }
             received += static_cast<size_t>(n);
             // One settings snapshot per batch: a reload lands between batches.
             const SettingsSnapshot settings = Settings();
@@ -92,7 +96,6 @@ void CSyslogThread::Impl::Run() {
                 monitor.Send(FormatMonitorMessage(MonitorKind::Add, accepted[i].record));
             }
             if (!log.empty()) {
-                const int err = errno;
                 const bool failed = log.Flush(context.dataFolder) > 0;
                 if (failed != storeFailing) {
                     storeFailing = failed;
@@ -104,14 +107,16 @@ void CSyslogThread::Impl::Run() {
                                      context.dataFolder.c_str());
                     }
                 }
-                errno = err;
             }
             for (size_t i = 0; i < count; ++i) {
                 for (IEventListener* listener : context.listeners) {
                     listener->OnEventAccepted(accepted[i], *settings);
                 }
             }
-            if (static_cast<size_t>(n) < kBatchSize) break;  // drained
+            if (static_cast<size_t>(n) < kBatchSize) {
+                drained = true;
+                break;
+            }
         }
 
         if (!context.tasks.empty()) {
@@ -119,7 +124,9 @@ void CSyslogThread::Impl::Run() {
             const int64_t now = static_cast<int64_t>(std::time(nullptr));
             for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
         }
-        if (received >= kBusyPass) stop.Wait(kBusyPauseMs);
+        // A backlog is taken at once; only a drained socket under a steady
+        // stream earns the pause.
+        if (drained && received >= kBusyPass) stop.Wait(kBusyPauseMs);
     }
     ::close(fd);
     fd = -1;
