@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <map>
@@ -78,9 +79,26 @@ private:
     int status_ = 0;
 };
 
+// A folder of firewall-cmd and ufw stand-ins that report no active firewall:
+// the service runs as root in the tests and must not open ports on this machine.
+inline const std::string& NoFirewallBin() {
+    static const TempDir dir;
+    static const bool made = [] {
+        std::ofstream(dir.path() + "/firewall-cmd") << "#!/bin/sh\necho 'not running'; exit 252\n";
+        std::ofstream(dir.path() + "/ufw") << "#!/bin/sh\necho 'Status: inactive'\n";
+        ::chmod((dir.path() + "/firewall-cmd").c_str(), 0755);
+        ::chmod((dir.path() + "/ufw").c_str(), 0755);
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
 // corvane /service on a folder and port of its own.
 inline Program ServiceProgram(const std::string& folder, int port, const std::string& stderrPath,
                               std::map<std::string, std::string> extra = {}) {
+    const char* path = std::getenv("PATH");
+    extra["PATH"] = NoFirewallBin() + ":" + (path ? path : "/usr/bin:/bin");
     extra["CORVANE_DATA_DIR"] = folder;
     extra["CORVANE_SYSLOG_PORT"] = std::to_string(port);
     return Program({"/service"}, std::move(extra), stderrPath);
