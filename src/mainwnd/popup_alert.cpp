@@ -1,5 +1,6 @@
 #include "mainwnd/popup_alert.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,6 +82,12 @@ CSyslogPopup::CSyslogPopup(const PopupEvent& ev, int seconds, QWidget* parent)
     title->setFont(Tahoma(16, true));
     title->setStyleSheet("color: white; background: transparent;");
     title->setGeometry(8, 3, kWidth - 40, 20);
+    // White stays readable on the light amber band with a soft dark edge.
+    auto* shadow = new QGraphicsDropShadowEffect(title);
+    shadow->setOffset(1, 1);
+    shadow->setBlurRadius(2);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    title->setGraphicsEffect(shadow);
 
     auto* close = new CPopupCloseButton(this);
     close->move(kWidth - 23, 2);

@@ -66,7 +66,7 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
 
     auto* picture = new QLabel(this);
     picture->setObjectName("scanPicture");
-    picture->setPixmap(pictures::Toolbar("scan").pixmap(32, 32));
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     picture->setFixedSize(32, 32);
     auto* title = Text("Scan", this, "scanTitle");
     QFont titleFont("Arial");
@@ -91,6 +91,7 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setShowGrid(false);
+    list_->setAlternatingRowColors(true);
     list_->setWordWrap(false);
     list_->setIconSize(QSize(16, 16));
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
