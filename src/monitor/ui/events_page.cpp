@@ -1,7 +1,6 @@
 #include "monitor/ui/events_page.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,7 @@
 
 #include "config/date_format.h"
 #include "export/list_export.h"
+#include "export/ui/list_export_dialog.h"
 #include "host/app.h"
 #include "mainwnd/corvane_view.h"
 #include "mainwnd/pictures.h"
@@ -259,17 +259,8 @@ std::vector<std::vector<std::string>> CSyslogScanDlg::ShownRows() const {
 }
 
 void CSyslogScanDlg::ExportEvents() {
-    QFileDialog dialog(this, "Export Events");
-    dialog.setObjectName("exportEventsDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({"CSV (Comma delimited) (*.csv)", "Text (Tab delimited) (*.txt)"});
-    dialog.setDefaultSuffix("csv");
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains("*.txt") ? "txt" : "csv");
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    ExportTo(dialog.selectedFiles().first());
+    const QString path = AskListExportPath(this, "Export Events", "exportEventsDialog");
+    if (!path.isEmpty()) ExportTo(path);
 }
 
 bool CSyslogScanDlg::ExportTo(const QString& path) {

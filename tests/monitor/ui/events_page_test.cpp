@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -178,6 +180,19 @@ TEST(EventsPage, ExportWritesShownRowsInDisplayOrder) {
     }
     ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "events.dat").string())));
     EXPECT_EQ(Read(f.dir / "events.dat"), Read(data / "events.dat"));
+
+    // The button's dialog: a typed name without extension gets the chosen type's.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->objectName(), "exportEventsDialog");
+        dialog->selectNameFilter("Text (Tab delimited) (*.txt)");
+        emit dialog->filterSelected("Text (Tab delimited) (*.txt)");
+        dialog->selectFile(QString::fromStdString((f.dir / "typed").string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    f.page.findChild<QPushButton*>("exportEventsButton")->click();
+    EXPECT_EQ(Read(f.dir / "typed.txt"), Read(data / "events.txt"));
 
     Fixture empty;
     ASSERT_TRUE(empty.page.ExportTo(QString::fromStdString((empty.dir / "none.csv").string())));
