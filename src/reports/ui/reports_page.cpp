@@ -151,7 +151,11 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
     });
 }
 
-CSyslogReportsDlg::~CSyslogReportsDlg() = default;
+CSyslogReportsDlg::~CSyslogReportsDlg() {
+    // Children outlive this body; a closing drop-down must not call back into a
+    // page that is being torn down.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 QMessageBox::StandardButton CSyslogReportsDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
