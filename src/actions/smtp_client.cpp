@@ -70,7 +70,7 @@ bool ConnectServer(Session& s, const SmtpSettings& cfg) {
         // A silent server on a dedicated secure port waits for our hello.
         if (!StartSecure(s, cfg)) return false;
     }
-    if (!s.Expect(220, "the connection (greeting)")) return false;
+    if (!s.Expect(220, "the greeting")) return false;
     if (!SendEhlo(s)) return false;
 
     if (!cfg.security.empty() && !s.transport().secure()) {
@@ -125,6 +125,7 @@ std::string Scrub(std::string text, const SmtpSettings& cfg) {
 
 DeliveryResult SendMail(const SmtpSettings& cfg, const std::string& recipientIn,
                         const std::string& subject, const std::string& body) {
+    SigpipeGuard quietPipe;
     Session s(cfg.timeout);
     std::string recipient = StripLineBreaks(recipientIn);
     DeliveryResult result;

@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -233,8 +235,7 @@ std::string Transport::PeerAddress() const {
 
 void Transport::Close() {
     if (ssl_ != nullptr) {
-        // A quiet shutdown: the peer may already be gone and we never wait for it.
-        SSL_set_quiet_shutdown(ssl_, 1);
+        // Sends close_notify without waiting for the peer's.
         SSL_shutdown(ssl_);
         SSL_free(ssl_);
         ssl_ = nullptr;
@@ -248,6 +249,31 @@ void Transport::Close() {
         fd_ = -1;
     }
     ERR_clear_error();
+}
+
+SigpipeGuard::SigpipeGuard() {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    wasBlocked_ = sigismember(&old, SIGPIPE) == 1;
+}
+
+SigpipeGuard::~SigpipeGuard() {
+    if (wasBlocked_) return;
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        timespec zero{0, 0};
+        sigtimedwait(&pipe, nullptr, &zero);
+    }
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
 }
 
 std::string LocalHostName() {

@@ -53,6 +53,20 @@ private:
     SSL* ssl_ = nullptr;
 };
 
+// Holds SIGPIPE off this thread while it lives: OpenSSL writes to the socket
+// with write(), and a peer gone away must fail the delivery, not end the process.
+// A SIGPIPE raised meanwhile is taken back before the old mask returns.
+class SigpipeGuard {
+public:
+    SigpipeGuard();
+    ~SigpipeGuard();
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    bool wasBlocked_ = false;
+};
+
 // The local host's name for EHLO: its canonical name when that resolves.
 std::string LocalHostName();
 

@@ -30,8 +30,10 @@ public:
         process_.Write("220 tls.example ESMTP\r\n");
     }
 
-    // Answers commands until QUIT; returns what the client sent.
-    std::vector<std::string> Serve() {
+    enum class End { AtQuit, DieAtData };
+    // Answers commands until QUIT; DieAtData: the server vanishes while the
+    // client sends the message. Returns what the client sent.
+    std::vector<std::string> Serve(End end = End::AtQuit) {
         std::vector<std::string> seen;
         std::string line;
         bool inData = false;
@@ -53,6 +55,11 @@ public:
             if (line.rfind("EHLO", 0) == 0) process_.Write("250-tls.example\r\n250 HELP\r\n");
             else if (line == "DATA") {
                 process_.Write("354 go\r\n");
+                if (end == End::DieAtData) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    process_.Kill();
+                    break;
+                }
                 inData = true;
             } else if (line == "QUIT") {
                 process_.Write("221 bye\r\n");
@@ -98,4 +105,45 @@ TEST(SmtpImplicitTls, CertificateForAnotherNameIsRefused) {
     EXPECT_FALSE(result.delivered);
     EXPECT_NE(result.text.find("certificate of 127.0.0.1 refused"), std::string::npos)
         << result.text;
+}
+
+TEST(SmtpImplicitTls, ServerGoingAwayFailsTheDeliveryOnly) {
+    // OpenSSL writes with write(): without care a broken pipe ends the process.
+    const TestPki& pki = TestPki::Get();
+    {
+        TlsPortServer server(pki.goodCert, pki.goodKey);
+        std::thread serving([&] { server.Serve(TlsPortServer::End::DieAtData); });
+        auto s = LocalSettings(server.port());
+        s.security = "SSL";
+        s.greetingWait = std::chrono::milliseconds(300);
+        auto result = SendMail(s, "ops@example.com", "big", std::string(8 << 20, 'x'));
+        serving.join();
+        EXPECT_FALSE(result.delivered);
+        EXPECT_NE(result.text.find("the message"), std::string::npos) << result.text;
+    }
+    // A server that refuses the recipient and hangs up at once: our QUIT meets
+    // a closed socket, and the TLS goodbye after it a reset one.
+    const char* hangUp =
+        "import socket,ssl,sys\n"
+        "c=ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER);c.load_cert_chain(sys.argv[1],sys.argv[2])\n"
+        "l=socket.socket();l.bind((\"127.0.0.1\",0));l.listen(4)\n"
+        "print(l.getsockname()[1],flush=True)\n"
+        "for _ in range(3):\n"
+        " s=c.wrap_socket(l.accept()[0],server_side=True);f=s.makefile(\"rb\")\n"
+        " s.sendall(b\"220 hi\\r\\n\")\n"
+        " for line in f:\n"
+        "  if line.startswith(b\"RCPT\"):\n"
+        "   s.sendall(b\"550 no such user\\r\\n\");f.close();s.close();break\n"
+        "  s.sendall(b\"250 OK\\r\\n\")\n";
+    ChildProcess python({"/usr/bin/python3", "-c", hangUp, pki.goodCert, pki.goodKey});
+    std::string port;
+    ASSERT_TRUE(python.ReadLine(&port, 10000));
+    for (int i = 0; i < 3; ++i) {
+        auto s = LocalSettings(std::stoi(port));
+        s.security = "SSL";
+        s.greetingWait = std::chrono::milliseconds(300);
+        auto result = SendMail(s, "ops@example.com", "s", "b");
+        EXPECT_FALSE(result.delivered);
+        EXPECT_NE(result.text.find("550 no such user"), std::string::npos) << result.text;
+    }
 }

@@ -132,6 +132,13 @@ bool ChildProcess::ReadLine(std::string* line, int milliseconds) {
     }
 }
 
+void ChildProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 void ChildProcess::Write(const std::string& text) {
     ssize_t n = write(in_, text.data(), text.size());
     (void)n;

@@ -41,6 +41,8 @@ public:
     // Reads one line of stdout within the wait; false at end or on timeout.
     bool ReadLine(std::string* line, int milliseconds);
     void Write(const std::string& text);
+    // Ends the process at once, as a crash would.
+    void Kill();
     int pid() const { return pid_; }
 
 private:
