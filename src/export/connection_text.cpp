@@ -29,11 +29,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string BuildConnectionText(const std::string& dbLocation) {
-    std::string_view rest = Trim(dbLocation);
+std::vector<std::string> SplitConnectionAttributes(const std::string& text) {
+    std::string_view rest = Trim(text);
     if (rest.size() >= 5 && EqualsNoCase(rest.substr(0, 5), "ODBC;")) rest.remove_prefix(5);
 
-    std::string result;
+    std::vector<std::string> attributes;
     while (!rest.empty()) {
         // One attribute: key=value up to ";", where a value in braces may hold ";"
         // and "}}" stands for "}".
@@ -61,10 +61,21 @@ std::string BuildConnectionText(const std::string& dbLocation) {
         end = semicolon == std::string_view::npos ? rest.size() : semicolon;
         std::string_view attribute = Trim(rest.substr(0, end));
         rest.remove_prefix(end == rest.size() ? end : end + 1);
-        if (attribute.empty()) continue;
-        size_t eq = attribute.find('=');
-        std::string_view key = Trim(attribute.substr(0, eq));
-        if (EqualsNoCase(key, "DSN")) continue;
+        if (!attribute.empty()) attributes.emplace_back(attribute);
+    }
+    return attributes;
+}
+
+std::string ConnectionAttributeKey(std::string_view attribute) {
+    std::string key(Trim(attribute.substr(0, attribute.find('='))));
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+std::string BuildConnectionText(const std::string& dbLocation) {
+    std::string result;
+    for (const std::string& attribute : SplitConnectionAttributes(dbLocation)) {
+        if (ConnectionAttributeKey(attribute) == "DSN") continue;
         result.append(attribute);
         result += ';';
     }

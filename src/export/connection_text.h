@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -9,5 +11,11 @@ namespace corvane {
 // included) kept as stored, each ended by ";". The service does not see a
 // user's data sources, so the export always connects DSN-less.
 std::string BuildConnectionText(const std::string& dbLocation);
+
+// The "key=value" attributes of a connection text in order, trimmed, without
+// an "ODBC;" prefix; a value in braces may hold ";".
+std::vector<std::string> SplitConnectionAttributes(const std::string& text);
+// The key of one attribute in upper case.
+std::string ConnectionAttributeKey(std::string_view attribute);
 
 }  // namespace corvane

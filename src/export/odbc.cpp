@@ -49,7 +49,7 @@ bool Connection::Open(const std::string& connectionText, int loginTimeoutSeconds
     }
     SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(loginTimeoutSeconds)), 0);
-    SQLCHAR out[1024];
+    SQLCHAR out[4096];
     SQLSMALLINT outLength = 0;
     SQLRETURN rc = SQLDriverConnect(
         dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionText.c_str())),
@@ -59,6 +59,9 @@ bool Connection::Open(const std::string& connectionText, int loginTimeoutSeconds
         return false;
     }
     connected_ = true;
+    completed_ = outLength > 0 && static_cast<size_t>(outLength) < sizeof out
+                     ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(outLength))
+                     : connectionText;
     return true;
 }
 

@@ -21,6 +21,9 @@ public:
     // DSN-less connect that never shows a dialog.
     bool Open(const std::string& connectionText, int loginTimeoutSeconds = 20);
     bool IsOpen() const { return connected_; }
+    // The connection text the driver reported after Open: every keyword it
+    // used, defaults included.
+    const std::string& CompletedText() const { return completed_; }
 
     // The driver's identifier quote, or empty when it has none.
     std::string IdentifierQuote();
@@ -40,6 +43,7 @@ private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     std::string error_;
+    std::string completed_;
 };
 
 class Statement {
