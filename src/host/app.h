@@ -45,6 +45,10 @@ private:
 using SeverityCounts = std::array<std::atomic<int>, kSeverityClassCount>;
 
 class EngineRunner;
+namespace platform {
+class IServiceControl;
+class IAutostart;
+}  // namespace platform
 
 // The application object: what every part of a process shares.
 class CCorvaneApp {
@@ -75,6 +79,13 @@ public:
     SettingsStore settings;
     platform::StopSignal engineStop;   // stops the engine
     platform::StopSignal monitorStop;  // stops the monitor server, apart from the engine
+    // The settings file exists but could not be read at start-up; a Save
+    // must not overwrite it. Empty when it loaded or was created.
+    std::string settingsLoadError;
+    // The system service and the log-on entry of this installation, set by
+    // the interface process (tests put in fakes); not owned. Null: none.
+    platform::IServiceControl* serviceControl = nullptr;
+    platform::IAutostart* autostart = nullptr;
 
 private:
     std::function<void()> onHandedOver_;

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "config/settings_file.h"
 #include "host/app.h"
@@ -19,6 +20,7 @@
 #include "monitor/monitor_server.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
+#include "platform/autostart.h"
 #include "platform/paths.h"
 #include "platform/service_control.h"
 #include "platform/single_instance.h"
@@ -66,6 +68,9 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     }
 
     platform::SystemdServiceControl service;
+    platform::XdgAutostart autostart(app.programFolder);
+    app.serviceControl = &service;
+    app.autostart = &autostart;
     const bool ownEngine = CheckServicePresence(app, service);
 
     if (!platform::EnsureDataFolder(app.dataFolder, &error)) {
@@ -75,6 +80,12 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     CCorvaneDoc doc;
     if (!OnNewDocument(app.dataFolder, doc, &error)) {
         Warn(QString::fromStdString("The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
+        // Save must not replace a file that exists but cannot be read with
+        // these defaults; a missing file that could not be created is no loss.
+        std::error_code ec;
+        if (std::filesystem::exists(platform::JoinPath(app.dataFolder, kSettingsFileName), ec) || ec) {
+            app.settingsLoadError = error.empty() ? "the settings file could not be read" : error;
+        }
         error.clear();
     }
     app.settings.Replace(std::move(doc));

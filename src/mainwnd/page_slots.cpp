@@ -4,7 +4,11 @@
 #include "mainwnd/main_frame.h"
 #include "mainwnd/stored_events_sync.h"
 #include "monitor/ui/events_page.h"
+#include "monitor/ui/home_page.h"
 #include "reports/ui/reports_page.h"
+#include "settings_ui/apply_footer.h"
+#include "settings_ui/options_page.h"
+#include "settings_ui/tools_index_page.h"
 
 namespace corvane {
 
@@ -21,6 +25,15 @@ void InstallPages(CMainFrame& frame) {
                   new CSyslogReportsDlg({app.dataFolder, [&app] { return app.settings.Get()->dateTimeFormat; },
                                          deletions},
                                         view));
+    view->SetPage(PageId::Tools, new CSyslogToolsDlg([&frame](Command c) { frame.Navigate(c); }, view));
+    view->SetPage(PageId::Options, new CSyslogToolsOptions(app, view));
+    view->SetFooter(new CSyslogToolsFooter(
+        app, *view,
+        {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),
+         [&frame] {
+             if (frame.HomePage()) frame.HomePage()->RefreshHomePage();
+         }},
+        view));
 }
 
 }  // namespace corvane

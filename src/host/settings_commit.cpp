@@ -1,0 +1,28 @@
+#include "host/settings_commit.h"
+
+#include "config/settings_file.h"
+#include "host/app.h"
+#include "platform/service_control.h"
+
+namespace corvane {
+
+CommitResult CommitSettingsFile(CCorvaneApp& app, CCorvaneDoc doc) {
+    CommitResult result;
+    if (!app.settingsLoadError.empty()) {
+        result.outcome = CommitResult::Refused;
+        result.error = app.settingsLoadError;
+        return result;
+    }
+    if (!SaveSettings(app.dataFolder, doc, &result.error)) {
+        result.outcome = CommitResult::WriteFailed;
+        return result;
+    }
+    app.settings.Replace(std::move(doc));
+    // The service reads the file only when told to.
+    if (app.serviceInstalled && app.serviceControl && app.serviceControl->IsServiceRunning()) {
+        app.serviceControl->RequestReload(&result.reloadError);
+    }
+    return result;
+}
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "mainwnd/corvane_view.h"
+
+class QPushButton;
+
+namespace corvane {
+
+class CCorvaneApp;
+class EventsModel;
+
+// The Save/Cancel bar under the options, actions and export pages. Each
+// time the view shows one of them it loads the page from the current
+// settings and disables Save; a change on the page enables it.
+class CSyslogToolsFooter : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(Command)> navigate;  // default: the view's Navigate
+        EventsModel* events = nullptr;          // re-rendered after date or level changes
+        std::function<void()> applied;          // after a successful Save (home page refresh)
+    };
+    CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks, QWidget* parent = nullptr);
+
+    // Save: applies the visible page (start-up mode first, for the options
+    // page), writes and publishes the settings, then returns to the page the
+    // settings page was opened from. False, staying on the page, when
+    // nothing could be saved.
+    bool ApplySettings();
+    // Cancel: returns without applying anything.
+    void Close();
+
+    QPushButton* SaveButton() const { return save_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void PageShown(PageId id);
+
+    CCorvaneApp& app_;
+    CCorvaneView& view_;
+    Hooks hooks_;
+    QPushButton* save_;
+    QPushButton* cancel_;
+    int loaded_ = -1;  // the settings page loaded since it was shown, -1 none
+};
+
+}  // namespace corvane

@@ -1,0 +1,191 @@
+#include "settings_ui/filter_editor.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "engine/event_record.h"
+#include "settings_ui/apply_messages.h"
+#include "settings_ui/ipv4_input.h"
+
+namespace corvane {
+
+namespace {
+
+QPushButton* AnyButton(const QString& text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumWidth(100);
+    return b;
+}
+
+void SelectIgnoringCase(QComboBox* list, const std::string& text) {
+    list->setCurrentIndex(list->findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
+}  // namespace
+
+ConditionFields::ConditionFields(QWidget* parent) : QWidget(parent) {
+    setObjectName("conditionFields");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+
+    auto* note = new QLabel("Note: Use * as wild card character.", this);
+    note->setObjectName("wildcardNote");
+    grid->addWidget(note, 0, 0, 1, 5);
+
+    host_ = NewIpv4Input(this, "hostInput");
+    mask_ = new QLineEdit("0", this);
+    mask_->setObjectName("maskInput");
+    mask_->setMaxLength(2);
+    mask_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), mask_));
+    mask_->setFixedWidth(40);
+    auto* anyHost = AnyButton("Any Host", "anyHostButton", this);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(host_, 1);
+    hostRow->addWidget(new QLabel("/", this));
+    hostRow->addWidget(mask_);
+    grid->addWidget(new QLabel("Host:", this), 1, 0);
+    grid->addLayout(hostRow, 1, 1);
+    grid->addWidget(anyHost, 1, 2);
+
+    facility_ = new QComboBox(this);
+    facility_->setObjectName("facilityList");
+    facility_->addItem("*");
+    for (const char* name : FacilityNames) facility_->addItem(name);
+    facility_->setMaxVisibleItems(12);
+    auto* anyFacility = AnyButton("Any Facility", "anyFacilityButton", this);
+    grid->addWidget(new QLabel("Facility:", this), 2, 0);
+    grid->addWidget(facility_, 2, 1);
+    grid->addWidget(anyFacility, 2, 2);
+
+    severity_ = new QComboBox(this);
+    severity_->setObjectName("severityList");
+    severity_->addItem("*");
+    for (const char* name : SeverityNames) severity_->addItem(name);
+    auto* anySeverity = AnyButton("Any Severity", "anySeverityButton", this);
+    grid->addWidget(new QLabel("Severity:", this), 3, 0);
+    grid->addWidget(severity_, 3, 1);
+    grid->addWidget(anySeverity, 3, 2);
+
+    message_ = new QLineEdit("*", this);
+    message_->setObjectName("messageInput");
+    auto* anyMessage = AnyButton("Any Message", "anyMessageButton", this);
+    grid->addWidget(new QLabel("Message:", this), 4, 0);
+    grid->addWidget(message_, 4, 1);
+    grid->addWidget(anyMessage, 4, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(5, 1);
+
+    facility_->setCurrentIndex(0);
+    severity_->setCurrentIndex(0);
+
+    connect(anyHost, &QPushButton::clicked, this, [this] {
+        host_->setText("0.0.0.0");
+        mask_->setText("0");
+        emit edited();
+    });
+    connect(anyFacility, &QPushButton::clicked, this, [this] {
+        facility_->setCurrentIndex(0);
+        emit edited();
+    });
+    connect(anySeverity, &QPushButton::clicked, this, [this] {
+        severity_->setCurrentIndex(0);
+        emit edited();
+    });
+    connect(anyMessage, &QPushButton::clicked, this, [this] {
+        message_->setText("*");
+        emit edited();
+    });
+    for (QLineEdit* edit : {host_, mask_, message_}) connect(edit, &QLineEdit::textEdited, this, &ConditionFields::edited);
+    for (QComboBox* list : {facility_, severity_}) connect(list, &QComboBox::activated, this, &ConditionFields::edited);
+}
+
+void ConditionFields::SetValues(const CFilterItem& v) {
+    host_->setText(QString::fromStdString(v.host));
+    mask_->setText(QString::fromStdString(v.maskBits));
+    message_->setText(QString::fromStdString(v.message));
+    if (!v.facility.empty()) SelectIgnoringCase(facility_, v.facility);
+    if (!v.severity.empty()) SelectIgnoringCase(severity_, v.severity);
+}
+
+CFilterItem ConditionFields::Values() const {
+    CFilterItem v;
+    v.host = Ipv4Text(host_).toStdString();
+    v.maskBits = mask_->text().toStdString();
+    v.facility = facility_->currentIndex() < 0 ? std::string() : facility_->currentText().toStdString();
+    v.severity = severity_->currentIndex() < 0 ? std::string() : severity_->currentText().toStdString();
+    v.message = message_->text().toStdString();
+    return v;
+}
+
+CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
+                                                     QWidget* parent)
+    : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
+    setObjectName("filterProperties");
+    setWindowTitle("Filter Properties");
+
+    auto* page = new QWidget;
+    page->setObjectName("filterPage");
+    auto* form = new QVBoxLayout(page);
+    form->setContentsMargins(12, 12, 12, 12);
+    auto* nameRow = new QHBoxLayout;
+    name_ = new QLineEdit(page);
+    name_->setObjectName("filterName");
+    nameRow->addWidget(new QLabel("Filter Name:", page));
+    nameRow->addWidget(name_, 1);
+    form->addLayout(nameRow);
+    form->addSpacing(6);
+    conditions_ = new ConditionFields(page);
+    form->addWidget(conditions_, 1);
+
+    auto* sheet = new QTabWidget(this);
+    sheet->setObjectName("filterSheet");
+    sheet->addTab(page, "Filter");
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName("filterButtons");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sheet, 1);
+    layout->addWidget(buttons);
+    setMinimumWidth(440);
+
+    if (!isNew_) {
+        name_->setText(QString::fromStdString(name));
+        name_->setEnabled(false);
+        conditions_->SetValues(*set.Find(name));
+    } else {
+        name_->setText("New Filter");
+        name_->selectAll();
+    }
+}
+
+void CSyslogToolsOptionsFilter::accept() {
+    const std::string name = name_->text().toStdString();
+    const CFilterItem values = conditions_->Values();
+    if (isNew_) {
+        if (!set_.AddNew(name, values)) {
+            ShowSettingsMessage(this, QMessageBox::Warning, "Filter name already exist, please use another name.");
+            return;
+        }
+    } else {
+        set_.Update(name, values);
+    }
+    QDialog::accept();
+}
+
+}  // namespace corvane

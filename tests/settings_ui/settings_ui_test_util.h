@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings_file.h"
+#include "engine/engine_test_util.h"
+#include "host/app.h"
+#include "mainwnd/main_frame.h"
+#include "monitor/ui/events_model.h"
+#include "platform/fake_autostart.h"
+#include "platform/fake_service_control.h"
+#include "settings_ui/apply_messages.h"
+
+namespace corvane::testing {
+
+inline void EnsureQt() {
+    static int argc = 1;
+    static char name[] = "settings_ui_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+// A window over its own data folder with a settings file, the recording
+// service and log-on fakes, and the message boxes captured.
+struct Window {
+    TempDir dir;
+    int port = FreeUdpPort();
+    platform::FakeServiceControl service;
+    platform::FakeAutostart autostart;
+    std::vector<std::string> messages;
+    std::unique_ptr<CCorvaneApp> app;
+    std::unique_ptr<EventsModel> events;
+    std::unique_ptr<CMainFrame> frame;
+
+    explicit Window(const CCorvaneDoc& stored = {}, bool writeFile = true) {
+        EnsureQt();
+        setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
+        setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
+        app = std::make_unique<CCorvaneApp>();
+        unsetenv("CORVANE_DATA_DIR");
+        app->serviceControl = &service;
+        app->autostart = &autostart;
+        if (writeFile) SaveSettings(app->dataFolder, stored, nullptr);
+        app->settings.Replace(stored);
+        SetSettingsMessageHandler(
+            [this](QMessageBox::Icon, const QString& text) { messages.push_back(text.toStdString()); });
+        events = std::make_unique<EventsModel>(*app);
+        frame = std::make_unique<CMainFrame>(*app, *events, false);
+        frame->resize(900, 700);
+        frame->show();
+    }
+    ~Window() {
+        SetSettingsMessageHandler(nullptr);
+        frame.reset();
+        events.reset();
+        app.reset();
+        unsetenv("CORVANE_SYSLOG_PORT");
+    }
+
+    std::string SettingsPath() const { return dir.path() + "/Corvane.ini"; }
+    std::string FileBytes() const { return ReadFile(SettingsPath()); }
+    CCorvaneDoc FileSettings() const {
+        CCorvaneDoc doc;
+        ReadSettingsFile(SettingsPath(), doc, nullptr);
+        return doc;
+    }
+    template <typename T>
+    T* Find(const char* name) const {
+        return frame->findChild<T*>(name);
+    }
+};
+
+// Runs `act` on the modal dialog that the next call opens, then closes it
+// if `act` left it open. Returns through `seen` whether one was opened.
+inline void OnNextModal(std::function<void(QDialog*)> act, bool* seen = nullptr) {
+    QTimer::singleShot(0, [act = std::move(act), seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (seen) *seen = dialog != nullptr;
+        if (!dialog) return;
+        act(dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+}  // namespace corvane::testing
