@@ -62,7 +62,7 @@ public:
     struct Options {
         bool starttls = false;
         std::string user, password;
-        std::vector<std::string> exclude;  // mechanisms not offered
+        std::vector<std::string> exclude{};  // mechanisms not offered
     };
     explicit AiosmtpdServer(const Options& options);
     int port() const { return port_; }
