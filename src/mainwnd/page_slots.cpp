@@ -1,11 +1,13 @@
 #include "mainwnd/page_slots.h"
 
+#include "export/ui/export_page.h"
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/stored_events_sync.h"
 #include "monitor/ui/events_page.h"
 #include "monitor/ui/home_page.h"
 #include "reports/ui/reports_page.h"
+#include "settings_ui/actions_page.h"
 #include "settings_ui/apply_footer.h"
 #include "settings_ui/options_page.h"
 #include "settings_ui/tools_index_page.h"
@@ -27,6 +29,8 @@ void InstallPages(CMainFrame& frame) {
                                         view));
     view->SetPage(PageId::Tools, new CSyslogToolsDlg([&frame](Command c) { frame.Navigate(c); }, view));
     view->SetPage(PageId::Options, new CSyslogToolsOptions(app, view));
+    view->SetPage(PageId::Actions, new CSyslogToolsActions(app, view));
+    view->SetPage(PageId::Export, new CSyslogToolsExport(view));
     view->SetFooter(new CSyslogToolsFooter(
         app, *view,
         {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),

@@ -1,0 +1,165 @@
+#include "settings_ui/action_editor.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/action_commands.h"
+#include "settings_ui/action_editor_pages.h"
+#include "settings_ui/apply_messages.h"
+#include "settings_ui/filter_editor.h"
+
+namespace corvane {
+
+namespace {
+// Row texts; the last names the system log, which takes the place of the
+// event log here.
+const char* const kCommandRows[] = {"Run Command", "Send Email Message", "Set System Log Event"};
+}  // namespace
+
+void CommandList::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) {
+        QListWidget::mousePressEvent(event);
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+    setCurrentIndex(index);
+    emit rowClicked(index.row(), box.adjusted(-2, -2, 2, 2).contains(event->position().toPoint()));
+}
+
+void CommandList::keyPressEvent(QKeyEvent* event) {
+    const int row = currentRow();
+    if (row >= 0 && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit rowClicked(row, event->key() == Qt::Key_Space);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name, QWidget* parent)
+    : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
+    setObjectName("actionProperties");
+    setWindowTitle("Action Properties");
+
+    auto* page = new QWidget;
+    page->setObjectName("actionPage");
+    auto* form = new QVBoxLayout(page);
+    form->setContentsMargins(12, 12, 12, 12);
+    auto* nameRow = new QHBoxLayout;
+    name_ = new QLineEdit(page);
+    name_->setObjectName("actionName");
+    nameRow->addWidget(new QLabel("Action Name:", page));
+    nameRow->addWidget(name_, 1);
+    form->addLayout(nameRow);
+    form->addSpacing(6);
+    conditions_ = new ConditionFields(page);
+    form->addWidget(conditions_);
+    form->addSpacing(6);
+    form->addWidget(new QLabel("Commands", page));
+    commandList_ = new CommandList(page);
+    commandList_->setObjectName("commandList");
+    commandList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    form->addWidget(commandList_, 1);
+
+    auto* sheet = new QTabWidget(this);
+    sheet->setObjectName("actionSheet");
+    sheet->addTab(page, "Action");
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName("actionButtons");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sheet, 1);
+    layout->addWidget(buttons);
+    setMinimumWidth(460);
+
+    if (!isNew_) {
+        const CActionItem& item = *set.Find(name);
+        name_->setText(QString::fromStdString(name));
+        name_->setEnabled(false);
+        conditions_->SetValues({item.host, item.maskBits, item.facility, item.severity, item.message});
+        commands_ = {item.runCommand, item.mailRecipients, item.windowsEvent};
+    } else {
+        name_->setText("New Action");
+        name_->selectAll();
+    }
+    for (int row = 0; row < 3; ++row) {
+        auto* item = new QListWidgetItem(kCommandRows[row], commandList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        SetTick(row, !commands_[static_cast<size_t>(row)].empty());
+    }
+    commandList_->setFixedHeight(commandList_->sizeHintForRow(0) * 3 + 2 * commandList_->frameWidth() + 4);
+    connect(commandList_, &CommandList::rowClicked, this, &CSyslogToolsAction::ClickCommand);
+}
+
+bool CSyslogToolsAction::Ticked(int row) const { return commandList_->item(row)->checkState() == Qt::Checked; }
+
+void CSyslogToolsAction::SetTick(int row, bool on) {
+    commandList_->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void CSyslogToolsAction::ClickCommand(int row, bool onCheckBox) {
+    if (row < 0 || row > 2) return;
+    if (onCheckBox && Ticked(row)) {
+        SetTick(row, false);  // the text stays, but is not stored while unticked
+        return;
+    }
+    const bool wasTicked = Ticked(row);
+    OpenCommandPage(row);
+    if (!wasTicked) SetTick(row, !commands_[static_cast<size_t>(row)].empty());
+}
+
+bool CSyslogToolsAction::OpenCommandPage(int row) {
+    std::string& text = commands_[static_cast<size_t>(row)];
+    // The page edits a copy; only its OK or Apply replaces the editor's text.
+    std::string edited = text;
+    SheetPage* page = nullptr;
+    bool withApply = true;
+    switch (row) {
+    case 0: page = new CSyslogToolsActionCmdRun(edited); break;
+    case 1: page = new CSyslogToolsActionCmdEmail(edited); break;
+    default: page = new CSyslogToolsActionCmdSet(edited); break;
+    }
+    const QString title = kCommandRows[row];
+    static const char* const captions[] = {"Run Command", "Email Message", "Set Event"};
+    PropertySheet sheet(title, captions[row], page, withApply, this);
+    sheet.setObjectName("commandSheet");
+    connect(sheet.ApplyButton(), &QPushButton::clicked, this, [&] { text = edited; });
+    const bool ok = sheet.exec() == QDialog::Accepted;
+    if (ok) text = edited;
+    return ok;
+}
+
+void CSyslogToolsAction::accept() {
+    ActionEdit edit;
+    edit.name = name_->text().toStdString();
+    edit.isNew = isNew_;
+    edit.conditions = conditions_->Values();
+    edit.commands = commands_;
+    for (int row = 0; row < 3; ++row) edit.ticked[static_cast<size_t>(row)] = Ticked(row);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool stored = StoreActionEdit(set_, edit);
+    QApplication::restoreOverrideCursor();
+    if (!stored) {
+        ShowSettingsMessage(this, QMessageBox::Information, "Action name already exist, please use another name.");
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace corvane
