@@ -55,7 +55,7 @@ CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent) : QW
 
     auto* picture = new QLabel(this);
     picture->setObjectName("actionsPicture");
-    picture->setPixmap(pictures::Toolbar("tools").pixmap(32, 32));
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     picture->setFixedSize(32, 32);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);

@@ -63,7 +63,7 @@ CSyslogToolsExport::CSyslogToolsExport(QWidget* parent) : QScrollArea(parent) {
 
     auto* picture = new QLabel(content);
     picture->setObjectName("exportPicture");
-    picture->setPixmap(pictures::Toolbar("tools").pixmap(32, 32));
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     picture->setFixedSize(32, 32);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
