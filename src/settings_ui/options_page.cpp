@@ -1,6 +1,9 @@
 #include "settings_ui/options_page.h"
 
 #include <QButtonGroup>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -157,7 +160,7 @@ CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent) : QS
 
     auto* picture = new QLabel(content);
     picture->setObjectName("optionsPicture");
-    picture->setPixmap(pictures::Toolbar("tools").pixmap(32, 32));
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     picture->setFixedSize(32, 32);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
@@ -184,6 +187,29 @@ CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent) : QS
     layout->addWidget(Section("Exclude filters", "excludeSection", BuildFilters(content, false), content));
     layout->addStretch(1);
     setWidget(content);
+
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
+        }
+    }
+}
+
+bool CSyslogToolsOptions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && !w->hasFocus()) {
+            // Scrolled here: forwarding the event would bring it back to
+            // the widget the wheel started on.
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            QScrollBar* bar = verticalScrollBar();
+            const int steps = wheel->angleDelta().y() * QApplication::wheelScrollLines() / 120;
+            bar->setValue(bar->value() - steps * bar->singleStep());
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QWidget* CSyslogToolsOptions::BuildStartup(QWidget* parent) {

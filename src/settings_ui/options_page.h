@@ -29,6 +29,9 @@ public:
     explicit CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent = nullptr);
 
     void Load(const CCorvaneDoc& doc) override;
+    // Wheel over a list or a number box that has no focus scrolls the page
+    // instead of changing the value.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Apply(CCorvaneDoc& doc) override;
 
     // The start-up radio the user left checked, and what Load found.

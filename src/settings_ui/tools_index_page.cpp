@@ -16,7 +16,7 @@ CSyslogToolsDlg::CSyslogToolsDlg(Navigator navigate, QWidget* parent)
 
     auto* picture = new QLabel(this);
     picture->setObjectName("toolsPicture");
-    picture->setPixmap(pictures::Toolbar("tools").pixmap(32, 32));
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     picture->setFixedSize(32, 32);
 
     struct Link {

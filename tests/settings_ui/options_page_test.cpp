@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -290,4 +292,20 @@ TEST(OptionsPage, DateFormatChangeRerendersTheEventsList) {
     const QString after = w.events->index(0, 0).data().toString();
     EXPECT_NE(after, before);
     EXPECT_EQ(after, QString::fromStdString(FormatDisplayDate(1700000000, "%Y-%m-%d %H:%M:%S")));
+}
+
+// The wheel over a list the user has not clicked scrolls the page and
+// leaves the value alone.
+TEST(OptionsPage, WheelOverAnUnfocusedListScrollsThePage) {
+    Window w;
+    w.frame->Navigate(Command::Options);
+    auto* page = dynamic_cast<CSyslogToolsOptions*>(w.frame->View()->Page(PageId::Options));
+    auto* level = w.Find<QComboBox>("levelList3");
+    const int before = level->currentIndex();
+    QWheelEvent wheel(QPointF(5, 5), level->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(level, &wheel);
+    EXPECT_EQ(level->currentIndex(), before);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer())->SaveButton()->isEnabled());
 }
