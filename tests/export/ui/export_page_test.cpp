@@ -168,3 +168,31 @@ TEST(OdbcSourceDialog, ServerKindKeepsAnUntouchedStoredPassword) {
     EXPECT_EQ(dialog.findChild<QLineEdit*>("portInput")->text(), "5433");
     EXPECT_EQ(dialog.ConnectionText(), "DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5433;DATABASE=ev;UID=ops;PWD=s3cret;");
 }
+
+TEST(OdbcSourceDialog, ServerKindConnectsToPostgresqlWithTypedKeywords) {
+    PageFixture f;
+    odbc::Connection probe;
+    const char* env = std::getenv("CORVANE_PG_CONNECTION");
+    const std::string known = env && *env ? env
+                                          : "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Database=corvane_test;"
+                                            "Uid=corvane_test;Pwd=corvane_test;";
+    if (!probe.Open(known, 5)) {
+        if (env && *env) FAIL() << probe.error();
+        GTEST_SKIP() << "PostgreSQL unreachable: " << probe.error();
+    }
+    // The fields as a user types them, with the stored password untouched.
+    OdbcSourceDialog dialog(OdbcSourceDialog::Kind::Server, known);
+    ASSERT_EQ(dialog.findChild<QComboBox*>("dataSourceList")->currentIndex(), 0);
+    dialog.accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted || !f.messages.empty(); }, 20000));
+    ASSERT_TRUE(f.messages.empty()) << f.messages.front();
+    odbc::Connection db;
+    EXPECT_TRUE(db.Open(BuildConnectionText(dialog.Location()), 5)) << db.error() << " " << dialog.Location();
+
+    dialog.findChild<QLineEdit*>("passwordInput")->selectAll();
+    QTest::keyClicks(dialog.findChild<QLineEdit*>("passwordInput"), "wrong");
+    dialog.setResult(QDialog::Rejected);
+    dialog.accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.messages.empty(); }, 20000));
+    EXPECT_EQ(f.messages.front(), "Failed open database, please check your settings and try again.");
+}
