@@ -172,6 +172,8 @@ CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& se
         name_->setText("New Filter");
         name_->selectAll();
     }
+    // Typing starts in the first box the user can change.
+    (isNew_ ? static_cast<QWidget*>(name_) : conditions_->findChild<QLineEdit*>("hostInput"))->setFocus();
 }
 
 void CSyslogToolsOptionsFilter::accept() {
