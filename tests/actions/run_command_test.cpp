@@ -135,6 +135,11 @@ class RunAsUser : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "run-as needs root";
+#if defined(__SANITIZE_ADDRESS__)
+        // ASan's crypt interceptor has no real function when pam_unix loads
+        // libcrypt late, and pam_unix then calls a null pointer.
+        GTEST_SKIP() << "pam_unix crashes under AddressSanitizer";
+#endif
         std::random_device random;
         name_ = "corvt" + std::to_string(getpid()) + "x" + std::to_string(random() % 100000);
         password_ = "Pw-" + std::to_string(random()) + " ;'\"x";
