@@ -119,9 +119,9 @@ void CSyslogToolsAction::ClickCommand(int row, bool onCheckBox) {
         SetTick(row, false);  // the text stays, but is not stored while unticked
         return;
     }
-    const bool wasTicked = Ticked(row);
     OpenCommandPage(row);
-    if (!wasTicked) SetTick(row, !commands_[static_cast<size_t>(row)].empty());
+    // A click on the text leaves the tick; on an unticked box it follows the text.
+    if (onCheckBox) SetTick(row, !commands_[static_cast<size_t>(row)].empty());
 }
 
 bool CSyslogToolsAction::OpenCommandPage(int row) {

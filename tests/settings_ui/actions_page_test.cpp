@@ -134,7 +134,7 @@ TEST(ActionsPage, NewActionWithMailAndRunCommandIsListedFirstAndTicked) {
             add->click();  // exact duplicate
             Later([sheet, &editor] {
                 Find<QPushButton>(sheet, "okButton")->click();
-                Later([&editor] { static_cast<CSyslogToolsAction*>(editor)->ClickCommand(0, false); });
+                Later([&editor] { static_cast<CSyslogToolsAction*>(editor)->ClickCommand(0, true); });
             });
         })
         .Then([&](QWidget* sheet) {
@@ -189,6 +189,16 @@ TEST(ActionEditor, UntickedCommandIsNotStoredAndAnEmptyPageLeavesItUnticked) {
     editor.ClickCommand(1, true);
     EXPECT_FALSE(editor.Ticked(1));
     EXPECT_EQ(f.messages, std::vector<std::string>{"Invalid email recipients, please try again."});
+
+    // A click on the text opens the page but leaves the tick as it was.
+    steps.Then([](QWidget* sheet) {
+        Find<QLineEdit>(sheet, "recipientInput")->setText("c@x");
+        Find<QPushButton>(sheet, "addRecipientButton")->click();
+        Later([sheet] { Find<QPushButton>(sheet, "okButton")->click(); });
+    });
+    editor.ClickCommand(1, false);
+    EXPECT_FALSE(editor.Ticked(1));
+    EXPECT_EQ(editor.CommandText(1), "c@x;");
 }
 
 TEST(ActionEditor, CommandPagesSplitTheStoredTextsAndCheckTheirInput) {
