@@ -5,8 +5,8 @@
 
 namespace corvane {
 
-const std::array<const char*, 5> EventTypeNames = {"Information", "Warning", "Error", "Success audit",
-                                                   "Failure audit"};
+const std::array<const char*, 5> EventTypeNames = {"Information", "Warning", "Error",
+                                                   "Success audit", "Failure audit"};
 
 RunCommandParts ParseRunCommand(const std::string& text) {
     auto p = SplitCommandParts(text, 5);
@@ -35,12 +35,14 @@ std::string JoinRecipients(const std::vector<std::string>& rows) {
 namespace {
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 }  // namespace
 
-bool AddRecipientFirst(std::vector<std::string>& rows, const std::string& address, bool ignoreCase) {
+bool AddRecipientFirst(std::vector<std::string>& rows, const std::string& address,
+                       bool ignoreCase) {
     for (const std::string& row : rows) {
         if (ignoreCase ? EqualNoCase(row, address) : row == address) return false;
     }

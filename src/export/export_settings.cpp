@@ -16,7 +16,8 @@ void ApplyExport(const ExportValues& v, CCorvaneDoc& doc) {
 }
 
 std::string FixIntervalText(const std::string& text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return text;
     }
     return std::all_of(text.begin(), text.end(), [](char c) { return c == '0'; }) ? "1" : text;

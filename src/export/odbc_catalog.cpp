@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* kMask = "********";
 
-bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Ok(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // Calls `each` with an ODBC 3 environment.
 template <typename F>
@@ -38,7 +40,8 @@ std::string ValueOf(const std::string& attribute) {
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
         value = value.substr(1, value.size() - 2);
-        for (size_t at = value.find("}}"); at != std::string::npos; at = value.find("}}", at + 1)) value.erase(at, 1);
+        for (size_t at = value.find("}}"); at != std::string::npos; at = value.find("}}", at + 1))
+            value.erase(at, 1);
     }
     return value;
 }
@@ -57,7 +60,9 @@ std::string Quote(const std::string& value) {
     return out + "}";
 }
 
-bool IsPasswordKey(const std::string& key) { return key == "PWD" || key == "PASSWORD"; }
+bool IsPasswordKey(const std::string& key) {
+    return key == "PWD" || key == "PASSWORD";
+}
 
 }  // namespace
 
@@ -67,8 +72,8 @@ std::vector<std::string> ListOdbcDrivers() {
         SQLCHAR name[512], attributes[2048];
         SQLSMALLINT nameLength = 0, attributesLength = 0;
         SQLUSMALLINT direction = SQL_FETCH_FIRST;
-        while (Ok(SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes, sizeof attributes,
-                             &attributesLength))) {
+        while (Ok(SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes,
+                             sizeof attributes, &attributesLength))) {
             drivers.emplace_back(reinterpret_cast<const char*>(name));
             direction = SQL_FETCH_NEXT;
         }
@@ -82,21 +87,28 @@ std::vector<OdbcDataSource> ListOdbcDataSources() {
         SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], description[512];
         SQLSMALLINT nameLength = 0, descriptionLength = 0;
         SQLUSMALLINT direction = SQL_FETCH_FIRST;
-        while (Ok(SQLDataSources(env, direction, name, sizeof name, &nameLength, description, sizeof description,
-                                 &descriptionLength))) {
-            sources.push_back({reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(description)});
+        while (Ok(SQLDataSources(env, direction, name, sizeof name, &nameLength, description,
+                                 sizeof description, &descriptionLength))) {
+            sources.push_back(
+                {reinterpret_cast<const char*>(name), reinterpret_cast<const char*>(description)});
             direction = SQL_FETCH_NEXT;
         }
     });
     return sources;
 }
 
-bool IsLocalFileDriver(const std::string& driver) { return Upper(driver).find("SQLITE") != std::string::npos; }
+bool IsLocalFileDriver(const std::string& driver) {
+    return Upper(driver).find("SQLITE") != std::string::npos;
+}
 
 std::string BuildConnectionFields(const ConnectionFields& f) {
-    std::string text = f.dataSource.empty() ? "DRIVER=" + Quote(f.driver) + ";" : "DSN=" + Quote(f.dataSource) + ";";
-    const std::pair<const char*, const std::string*> keys[] = {
-        {"SERVER", &f.server}, {"PORT", &f.port}, {"DATABASE", &f.database}, {"UID", &f.user}, {"PWD", &f.password}};
+    std::string text = f.dataSource.empty() ? "DRIVER=" + Quote(f.driver) + ";"
+                                            : "DSN=" + Quote(f.dataSource) + ";";
+    const std::pair<const char*, const std::string*> keys[] = {{"SERVER", &f.server},
+                                                               {"PORT", &f.port},
+                                                               {"DATABASE", &f.database},
+                                                               {"UID", &f.user},
+                                                               {"PWD", &f.password}};
     for (const auto& [key, value] : keys) {
         if (!value->empty()) text += std::string(key) + "=" + Quote(*value) + ";";
     }
@@ -108,18 +120,26 @@ ConnectionFields ParseConnectionFields(const std::string& text) {
     for (const std::string& attribute : SplitConnectionAttributes(text)) {
         const std::string key = ConnectionAttributeKey(attribute);
         const std::string value = ValueOf(attribute);
-        if (key == "DRIVER") f.driver = value;
-        else if (key == "DSN") f.dataSource = value;
-        else if (key == "SERVER" || key == "SERVERNAME") f.server = value;
-        else if (key == "PORT") f.port = value;
-        else if (key == "DATABASE" || key == "DBQ") f.database = value;
-        else if (key == "UID" || key == "USER" || key == "USERNAME") f.user = value;
-        else if (IsPasswordKey(key)) f.password = value;
+        if (key == "DRIVER")
+            f.driver = value;
+        else if (key == "DSN")
+            f.dataSource = value;
+        else if (key == "SERVER" || key == "SERVERNAME")
+            f.server = value;
+        else if (key == "PORT")
+            f.port = value;
+        else if (key == "DATABASE" || key == "DBQ")
+            f.database = value;
+        else if (key == "UID" || key == "USER" || key == "USERNAME")
+            f.user = value;
+        else if (IsPasswordKey(key))
+            f.password = value;
     }
     return f;
 }
 
-ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver, int timeoutSeconds) {
+ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver,
+                                    int timeoutSeconds) {
     ConnectionCheck check;
     odbc::Connection db;
     if (!db.Open(text, timeoutSeconds)) {

@@ -34,7 +34,8 @@ struct ConnectionCheck {
 // Opens `text` and, when that works, makes the text to store: the keywords of
 // `text`, then those the driver reported, DSN replaced by DRIVER={driver}, so
 // the service (which does not see a user's data sources) can open it.
-ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver, int timeoutSeconds = 10);
+ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver,
+                                    int timeoutSeconds = 10);
 
 // The text with the value of PWD/PASSWORD shown as "********".
 std::string MaskConnectionPassword(const std::string& text);

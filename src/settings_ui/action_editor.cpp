@@ -42,14 +42,16 @@ void CommandList::mousePressEvent(QMouseEvent* event) {
 
 void CommandList::keyPressEvent(QKeyEvent* event) {
     const int row = currentRow();
-    if (row >= 0 && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (row >= 0 && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                     event->key() == Qt::Key_Enter)) {
         emit rowClicked(row, event->key() == Qt::Key_Space);
         return;
     }
     QListWidget::keyPressEvent(event);
 }
 
-CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name, QWidget* parent)
+CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name,
+                                       QWidget* parent)
     : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
     setObjectName("actionProperties");
     setWindowTitle("Action Properties");
@@ -92,7 +94,8 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
         const CActionItem& item = *set.Find(name);
         name_->setText(QString::fromStdString(name));
         name_->setEnabled(false);
-        conditions_->SetValues({item.host, item.maskBits, item.facility, item.severity, item.message});
+        conditions_->SetValues(
+            {item.host, item.maskBits, item.facility, item.severity, item.message});
         commands_ = {item.runCommand, item.mailRecipients, item.windowsEvent};
     } else {
         name_->setText("New Action");
@@ -103,11 +106,14 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         SetTick(row, !commands_[static_cast<size_t>(row)].empty());
     }
-    commandList_->setFixedHeight(commandList_->sizeHintForRow(0) * 3 + 2 * commandList_->frameWidth() + 4);
+    commandList_->setFixedHeight(commandList_->sizeHintForRow(0) * 3 +
+                                 2 * commandList_->frameWidth() + 4);
     connect(commandList_, &CommandList::rowClicked, this, &CSyslogToolsAction::ClickCommand);
 }
 
-bool CSyslogToolsAction::Ticked(int row) const { return commandList_->item(row)->checkState() == Qt::Checked; }
+bool CSyslogToolsAction::Ticked(int row) const {
+    return commandList_->item(row)->checkState() == Qt::Checked;
+}
 
 void CSyslogToolsAction::SetTick(int row, bool on) {
     commandList_->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -131,9 +137,15 @@ bool CSyslogToolsAction::OpenCommandPage(int row) {
     SheetPage* page = nullptr;
     bool withApply = true;
     switch (row) {
-    case 0: page = new CSyslogToolsActionCmdRun(edited); break;
-    case 1: page = new CSyslogToolsActionCmdEmail(edited); break;
-    default: page = new CSyslogToolsActionCmdSet(edited); break;
+        case 0:
+            page = new CSyslogToolsActionCmdRun(edited);
+            break;
+        case 1:
+            page = new CSyslogToolsActionCmdEmail(edited);
+            break;
+        default:
+            page = new CSyslogToolsActionCmdSet(edited);
+            break;
     }
     const QString title = kCommandRows[row];
     static const char* const captions[] = {"Run Command", "Email Message", "Set Event"};
@@ -156,7 +168,8 @@ void CSyslogToolsAction::accept() {
     const bool stored = StoreActionEdit(set_, edit);
     QApplication::restoreOverrideCursor();
     if (!stored) {
-        ShowSettingsMessage(this, QMessageBox::Information, "Action name already exist, please use another name.");
+        ShowSettingsMessage(this, QMessageBox::Information,
+                            "Action name already exist, please use another name.");
         return;
     }
     QDialog::accept();

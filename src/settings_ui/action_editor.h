@@ -35,7 +35,8 @@ class CSyslogToolsAction : public QDialog {
     Q_OBJECT
 public:
     // `name` empty (or not in `set`): a new action.
-    CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name, QWidget* parent = nullptr);
+    CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name,
+                       QWidget* parent = nullptr);
 
     void accept() override;
 

@@ -21,7 +21,9 @@ namespace corvane {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QLineEdit* Edit(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -54,7 +56,8 @@ CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* p
     row->addWidget(browse);
     layout->addLayout(row);
     layout->addSpacing(6);
-    layout->addWidget(new QLabel("Parameters (use $date, $priority, $host, $message as arguments):", this));
+    layout->addWidget(
+        new QLabel("Parameters (use $date, $priority, $host, $message as arguments):", this));
     layout->addWidget(parameters_);
     layout->addSpacing(10);
     auto* group = new QGroupBox("Run As (optional)", this);
@@ -77,11 +80,13 @@ CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* p
     domain_->setText(Q(parts.domain));
     password_->SetStored(parts.password);
 
-    for (QLineEdit* e : {command_, parameters_, user_, domain_, static_cast<QLineEdit*>(password_)}) {
+    for (QLineEdit* e :
+         {command_, parameters_, user_, domain_, static_cast<QLineEdit*>(password_)}) {
         connect(e, &QLineEdit::textEdited, this, &SheetPage::modified);
     }
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, "Select command file:", command_->text());
+        const QString path =
+            QFileDialog::getOpenFileName(this, "Select command file:", command_->text());
         if (path.isEmpty()) return;
         command_->setText(path);
         emit modified();
@@ -90,17 +95,20 @@ CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* p
 
 bool CSyslogToolsActionCmdRun::Commit() {
     if (command_->text().isEmpty()) {
-        ShowSettingsMessage(this, QMessageBox::Information, "Invalid command line, please try again.");
+        ShowSettingsMessage(this, QMessageBox::Information,
+                            "Invalid command line, please try again.");
         return false;
     }
     text_ = FormatRunCommand({command_->text().toStdString(), parameters_->text().toStdString(),
-                              user_->text().toStdString(), domain_->text().toStdString(), password_->Secret()});
+                              user_->text().toStdString(), domain_->text().toStdString(),
+                              password_->Secret()});
     return true;
 }
 
 // ---- Recipients --------------------------------------------------------------
 
-RecipientsBox::RecipientsBox(bool ignoreCase, QWidget* parent) : QWidget(parent), ignoreCase_(ignoreCase) {
+RecipientsBox::RecipientsBox(bool ignoreCase, QWidget* parent)
+    : QWidget(parent), ignoreCase_(ignoreCase) {
     setObjectName("recipientsBox");
     auto* properties = new QGroupBox("Recipient properties", this);
     properties->setObjectName("recipientGroup");
@@ -130,7 +138,8 @@ RecipientsBox::RecipientsBox(bool ignoreCase, QWidget* parent) : QWidget(parent)
     layout->addWidget(properties);
     layout->addWidget(current, 1);
 
-    connect(address_, &QLineEdit::textChanged, this, [this](const QString& t) { add_->setEnabled(!t.isEmpty()); });
+    connect(address_, &QLineEdit::textChanged, this,
+            [this](const QString& t) { add_->setEnabled(!t.isEmpty()); });
     connect(address_, &QLineEdit::returnPressed, add_, &QPushButton::click);
     connect(add_, &QPushButton::clicked, this, [this] {
         if (address_->text().isEmpty()) return;
@@ -179,7 +188,8 @@ CSyslogToolsActionCmdEmail::CSyslogToolsActionCmdEmail(std::string& text, QWidge
 bool CSyslogToolsActionCmdEmail::Commit() {
     const std::vector<std::string> rows = box_->Rows();
     if (rows.empty()) {
-        ShowSettingsMessage(this, QMessageBox::Information, "Invalid email recipients, please try again.");
+        ShowSettingsMessage(this, QMessageBox::Information,
+                            "Invalid email recipients, please try again.");
         return false;
     }
     text_ = JoinRecipients(rows);
@@ -205,7 +215,9 @@ CSyslogToolsActionCmdSet::CSyslogToolsActionCmdSet(std::string& text, QWidget* p
     grid->addWidget(type_, 0, 1);
     grid->addWidget(new QLabel("Source:", this), 1, 0);
     grid->addWidget(source_, 1, 1);
-    grid->addWidget(new QLabel("Description (use arguments: $date, $priority, $host, $message):", this), 2, 0, 1, 2);
+    grid->addWidget(
+        new QLabel("Description (use arguments: $date, $priority, $host, $message):", this), 2, 0,
+        1, 2);
     grid->addWidget(description_, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     setMinimumWidth(420);
@@ -224,7 +236,8 @@ CSyslogToolsActionCmdSet::CSyslogToolsActionCmdSet(std::string& text, QWidget* p
 
 bool CSyslogToolsActionCmdSet::Commit() {
     if (type_->currentIndex() < 0) {
-        ShowSettingsMessage(this, QMessageBox::Information, "Invalid event properties, please try again.");
+        ShowSettingsMessage(this, QMessageBox::Information,
+                            "Invalid event properties, please try again.");
         return false;
     }
     text_ = FormatEventCommand({type_->currentText().toStdString(), source_->text().toStdString(),

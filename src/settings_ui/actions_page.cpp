@@ -50,7 +50,8 @@ QPushButton* SideButton(const QString& text, const char* name, QWidget* parent) 
 
 }  // namespace
 
-CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent) : QWidget(parent), app_(app) {
+CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent)
+    : QWidget(parent), app_(app) {
     setObjectName("actionsPage");
 
     auto* picture = new QLabel(this);
@@ -63,8 +64,9 @@ CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent) : QW
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
     heading->addWidget(PageTitle("Actions", "actionsTitle", this));
-    heading->addWidget(PageText("Set or remove actions that Corvane will execute on specific events",
-                                "actionsIntro", this));
+    heading->addWidget(
+        PageText("Set or remove actions that Corvane will execute on specific events",
+                 "actionsIntro", this));
     top->addLayout(heading, 1);
 
     list_ = new QListWidget(this);
@@ -136,7 +138,9 @@ CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent) : QW
     connect(list_, &QListWidget::itemChanged, this, &CSyslogToolsActions::TickChanged);
 }
 
-void CSyslogToolsActions::paintEvent(QPaintEvent*) { PaintPage(this); }
+void CSyslogToolsActions::paintEvent(QPaintEvent*) {
+    PaintPage(this);
+}
 
 void CSyslogToolsActions::Load(const CCorvaneDoc& doc) {
     set_.Load(doc.actions);
@@ -144,7 +148,9 @@ void CSyslogToolsActions::Load(const CCorvaneDoc& doc) {
     ShowRows();
 }
 
-void CSyslogToolsActions::Apply(CCorvaneDoc& doc) { doc.actions = set_.Saved(); }
+void CSyslogToolsActions::Apply(CCorvaneDoc& doc) {
+    doc.actions = set_.Saved();
+}
 
 void CSyslogToolsActions::ShowRows() {
     loading_ = true;
@@ -191,20 +197,23 @@ void CSyslogToolsActions::EditAction(const std::string& name) {
 }
 
 void CSyslogToolsActions::OpenServerSheet() {
-    PropertySheet sheet("Server Properties", "Server", new CSyslogToolsActionsServer(app_), true, this);
+    PropertySheet sheet("Server Properties", "Server", new CSyslogToolsActionsServer(app_), true,
+                        this);
     sheet.setObjectName("serverSheet");
     sheet.exec();
 }
 
 void CSyslogToolsActions::OpenFormatSheet() {
-    PropertySheet sheet("Format Properties", "Format", new CSyslogToolsActionsFormat(app_), true, this);
+    PropertySheet sheet("Format Properties", "Format", new CSyslogToolsActionsFormat(app_), true,
+                        this);
     sheet.setObjectName("formatSheet");
     sheet.exec();
 }
 
 void CSyslogToolsActions::OpenTestSheet() {
     // The delivery outlives the sheet; its outcome shows on this page.
-    PropertySheet sheet("Test Properties", "Test", new CSyslogToolsActionsTest(app_, testStatus_), true, this);
+    PropertySheet sheet("Test Properties", "Test", new CSyslogToolsActionsTest(app_, testStatus_),
+                        true, this);
     sheet.setObjectName("testSheet");
     sheet.exec();
 }

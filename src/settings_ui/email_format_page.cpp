@@ -14,16 +14,21 @@ namespace corvane {
 
 namespace {
 // The body is stored with CR LF line ends; the box shows plain lines.
-QString FromStored(const std::string& s) { return QString::fromStdString(s).replace("\r\n", "\n"); }
-std::string ToStored(QString s) { return s.replace("\r\n", "\n").replace("\n", "\r\n").toStdString(); }
+QString FromStored(const std::string& s) {
+    return QString::fromStdString(s).replace("\r\n", "\n");
+}
+std::string ToStored(QString s) {
+    return s.replace("\r\n", "\n").replace("\n", "\r\n").toStdString();
+}
 }  // namespace
 
 CSyslogToolsActionsFormat::CSyslogToolsActionsFormat(CCorvaneApp& app, QWidget* parent)
     : SheetPage(parent), app_(app) {
     setObjectName("formatPage");
-    auto* intro = new QLabel("Set the preferred email message format that will be used for sending notifications "
-                             "to your recipients.",
-                             this);
+    auto* intro = new QLabel(
+        "Set the preferred email message format that will be used for sending notifications "
+        "to your recipients.",
+        this);
     intro->setWordWrap(true);
     auto* group = new QGroupBox("Message format", this);
     group->setObjectName("formatGroup");

@@ -20,14 +20,18 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
     e->setObjectName(name);
     return e;
 }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 }  // namespace
 
 CSyslogToolsActionsServer::CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* parent)
     : SheetPage(parent), app_(app) {
     setObjectName("serverPage");
     auto* intro = new QLabel(
-        "Set the preferred email server that will be used for sending notifications to your recipients.", this);
+        "Set the preferred email server that will be used for sending notifications to your "
+        "recipients.",
+        this);
     intro->setWordWrap(true);
     auto* group = new QGroupBox("Server properties", this);
     group->setObjectName("serverGroup");
@@ -52,11 +56,13 @@ CSyslogToolsActionsServer::CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* 
 
     auto* grid = new QGridLayout(group);
     int row = 0;
-    grid->addWidget(new QLabel("SMTP server (for example mail.example.com):", group), row++, 0, 1, 3);
+    grid->addWidget(new QLabel("SMTP server (for example mail.example.com):", group), row++, 0, 1,
+                    3);
     grid->addWidget(server_, row, 0, 1, 2);
     grid->addWidget(new QLabel("SMTP port:", group), row, 2);
     grid->addWidget(port_, row++, 3);
-    grid->addWidget(new QLabel("SMTP sender (for example corvane@example.com):", group), row++, 0, 1, 3);
+    grid->addWidget(new QLabel("SMTP sender (for example corvane@example.com):", group), row++, 0,
+                    1, 3);
     grid->addWidget(sender_, row++, 0, 1, 4);
     grid->addWidget(new QLabel("Login authentication", group), row++, 0, 1, 4);
     grid->addWidget(new QLabel("Username:", group), row, 0);
@@ -113,7 +119,8 @@ bool CSyslogToolsActionsServer::Commit() {
     doc.smtpUser = user_->text().toStdString();
     doc.smtpPassword = password_->Secret();
     doc.smtpTimeout = timeoutValue_->text().toStdString();
-    doc.smtpSecurity = security_->currentIndex() > 0 ? security_->currentText().toStdString() : std::string();
+    doc.smtpSecurity =
+        security_->currentIndex() > 0 ? security_->currentText().toStdString() : std::string();
     if (!CommitSettings(this, app_, std::move(doc))) return false;
     // Saved: what the box holds is now the stored password.
     password_->SetStored(app_.settings.Get()->smtpPassword);

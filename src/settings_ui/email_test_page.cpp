@@ -18,7 +18,9 @@ CSyslogToolsActionsTest::CSyslogToolsActionsTest(CCorvaneApp& app, QLabel* statu
     : SheetPage(parent), app_(app), status_(status) {
     setObjectName("testPage");
     auto* intro = new QLabel(
-        "Set the preferred email recipients that will be used for sending test message to your email server.", this);
+        "Set the preferred email recipients that will be used for sending test message to your "
+        "email server.",
+        this);
     intro->setWordWrap(true);
     box_ = new RecipientsBox(true, this);
     auto* layout = new QVBoxLayout(this);
@@ -31,7 +33,8 @@ CSyslogToolsActionsTest::CSyslogToolsActionsTest(CCorvaneApp& app, QLabel* statu
 bool CSyslogToolsActionsTest::Commit() {
     const std::vector<std::string> rows = box_->Rows();
     if (rows.empty()) {
-        ShowSettingsMessage(this, QMessageBox::Information, "No recipients selected, please add recipient.");
+        ShowSettingsMessage(this, QMessageBox::Information,
+                            "No recipients selected, please add recipient.");
         return false;
     }
     const MailJob job = MakeTestMailJob(*app_.settings.Get(), rows, std::time(nullptr));
@@ -39,8 +42,9 @@ bool CSyslogToolsActionsTest::Commit() {
     auto work = [job, outcome] {
         DeliverMailJob(job, [&](const std::string& recipient, const smtp::DeliveryResult& r) {
             if (!outcome->empty()) *outcome += "\n";
-            *outcome += (r.delivered ? "Test message delivered to " : "Test message to ") + recipient +
-                        (r.delivered ? "" : " failed") + (r.text.empty() ? "" : ": " + r.text);
+            *outcome += (r.delivered ? "Test message delivered to " : "Test message to ") +
+                        recipient + (r.delivered ? "" : " failed") +
+                        (r.text.empty() ? "" : ": " + r.text);
         });
     };
     if (!status_) {
@@ -49,7 +53,8 @@ bool CSyslogToolsActionsTest::Commit() {
     }
     status_->setText(QString("Sending test message to %1 recipient(s)...").arg(rows.size()));
     QLabel* status = status_;
-    RunInBackground(status, work, [status, outcome] { status->setText(QString::fromStdString(*outcome)); });
+    RunInBackground(status, work,
+                    [status, outcome] { status->setText(QString::fromStdString(*outcome)); });
     return true;
 }
 

@@ -7,8 +7,8 @@
 
 namespace corvane {
 
-PropertySheet::PropertySheet(const QString& title, const QString& caption, SheetPage* page, bool withApply,
-                             QWidget* parent)
+PropertySheet::PropertySheet(const QString& title, const QString& caption, SheetPage* page,
+                             bool withApply, QWidget* parent)
     : QDialog(parent), page_(page) {
     setWindowTitle(title);
     auto* tabs = new QTabWidget(this);

@@ -28,7 +28,9 @@ void SecretInput::SetStored(const std::string& stored) {
     setText(stored.empty() ? QString() : kStandIn);
 }
 
-std::string SecretInput::Secret() const { return touched_ ? text().toStdString() : stored_; }
+std::string SecretInput::Secret() const {
+    return touched_ ? text().toStdString() : stored_;
+}
 
 void SecretInput::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);

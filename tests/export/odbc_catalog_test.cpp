@@ -29,7 +29,9 @@ TEST(OdbcCatalog, FieldsMakeAConnectionTextAndComeBackFromIt) {
     f.user = "ops";
     f.password = "p;w}d";
     const std::string text = BuildConnectionFields(f);
-    EXPECT_EQ(text, "DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5432;DATABASE=events;UID=ops;PWD={p;w}}d};");
+    EXPECT_EQ(
+        text,
+        "DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5432;DATABASE=events;UID=ops;PWD={p;w}}d};");
     const ConnectionFields back = ParseConnectionFields(text);
     EXPECT_EQ(back.password, "p;w}d");
     EXPECT_EQ(back.driver, "PostgreSQL Unicode");
@@ -42,7 +44,8 @@ TEST(OdbcCatalog, PasswordIsMaskedAndAnUntouchedMaskComesBack) {
     const std::string masked = MaskConnectionPassword(stored);
     EXPECT_EQ(masked.find("se;cret"), std::string::npos);
     EXPECT_EQ(masked, "Driver=X;Server=s;PWD=********;");
-    EXPECT_EQ(UnmaskConnectionPassword("Driver=X;Server=t;PWD=********;", stored), "Driver=X;Server=t;PWD={se;cret};");
+    EXPECT_EQ(UnmaskConnectionPassword("Driver=X;Server=t;PWD=********;", stored),
+              "Driver=X;Server=t;PWD={se;cret};");
     EXPECT_EQ(UnmaskConnectionPassword("Driver=X;PWD=typed;", stored), "Driver=X;PWD=typed;");
 }
 
@@ -53,12 +56,13 @@ TEST(OdbcCatalog, CheckOpensASqliteFileAndGivesATextTheExportCanOpen) {
     f.database = (dir.path / "events.db").string();
     const ConnectionCheck check = CheckOdbcConnection(BuildConnectionFields(f), "SQLite3");
     ASSERT_TRUE(check.ok) << check.error;
-    EXPECT_EQ(check.location.rfind("DRIVER=SQLite3;DATABASE=" + f.database + ";", 0), 0u) << check.location;
+    EXPECT_EQ(check.location.rfind("DRIVER=SQLite3;DATABASE=" + f.database + ";", 0), 0u)
+        << check.location;
     odbc::Connection db;
     EXPECT_TRUE(db.Open(BuildConnectionText(check.location))) << db.error();
 
-    const ConnectionCheck bad =
-        CheckOdbcConnection("DRIVER=SQLite3;DATABASE=" + (dir.path / "missing/dir/x.db").string() + ";", "SQLite3");
+    const ConnectionCheck bad = CheckOdbcConnection(
+        "DRIVER=SQLite3;DATABASE=" + (dir.path / "missing/dir/x.db").string() + ";", "SQLite3");
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.error.empty());
 }
@@ -70,7 +74,8 @@ TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
     std::ofstream(ini) << "[CorvaneTestDSN]\nDriver=SQLite3\nDatabase=" << file << "\n";
     setenv("ODBCINI", ini.c_str(), 1);
     const std::vector<OdbcDataSource> sources = ListOdbcDataSources();
-    auto it = std::find_if(sources.begin(), sources.end(), [](auto& s) { return s.name == "CorvaneTestDSN"; });
+    auto it = std::find_if(sources.begin(), sources.end(),
+                           [](auto& s) { return s.name == "CorvaneTestDSN"; });
     ASSERT_NE(it, sources.end());
     EXPECT_EQ(it->driver, "SQLite3");
     const ConnectionCheck check = CheckOdbcConnection("DSN=CorvaneTestDSN;", it->driver);
@@ -82,7 +87,8 @@ TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
 }
 
 TEST(ExportSettings, ZeroIntervalBecomesOneAndApplyWritesOnlyExportFields) {
-    const std::pair<const char*, const char*> cases[] = {{"0", "1"}, {"000", "1"}, {"", ""}, {"10", "10"}, {"05", "05"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "1"}, {"000", "1"}, {"", ""}, {"10", "10"}, {"05", "05"}};
     for (auto [in, out] : cases) EXPECT_EQ(FixIntervalText(in), out) << in;
 
     CCorvaneDoc doc;

@@ -29,7 +29,8 @@ using namespace corvane::uitest;
 TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     EnsureApp();
     std::vector<std::string> messages;
-    SetSettingsMessageHandler([&](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
+    SetSettingsMessageHandler(
+        [&](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
     corvane::testing::TempDir dir;
     const int port = corvane::testing::FreeUdpPort();
     setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
@@ -111,12 +112,16 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     EXPECT_EQ(onDisk, *app.settings.Get());
 
     corvane::testing::UdpSender(port).Send("<10>host1 app: disk nearly full");
-    EXPECT_TRUE(corvane::testing::WaitFor([&] { return std::filesystem::exists(marker); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(corvane::testing::WaitFor([&] { return std::filesystem::exists(marker); },
+                                          std::chrono::seconds(20)));
     ASSERT_TRUE(smtp.WaitForMails(1, 20000));
     EXPECT_EQ(smtp.Mails().front().meta.at("to"), "ops@example.com");
     EXPECT_NE(smtp.Mails().front().content.find("disk nearly full"), std::string::npos);
     EXPECT_TRUE(corvane::testing::WaitFor(
-        [&] { return corvane::testing::ReadFile(exportDir + "/Corvane.txt").find("disk nearly full") != std::string::npos; },
+        [&] {
+            return corvane::testing::ReadFile(exportDir + "/Corvane.txt")
+                       .find("disk nearly full") != std::string::npos;
+        },
         std::chrono::seconds(20)));
     EXPECT_TRUE(messages.empty()) << messages.front();
     app.StopEngineThread(5000);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,14 +9,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <map>
 
 #include "config/settings_file.h"
 #include "host/app.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/action_editor_pages.h"
 #include "settings_ui/apply_messages.h"
-#include "settings_ui/secret_input.h"
 #include "settings_ui/modal_steps.h"
+#include "settings_ui/secret_input.h"
 
 using namespace corvane;
 using namespace corvane::uitest;
@@ -36,7 +35,9 @@ CActionItem Action(int enabled, std::string run, std::string mail, std::string e
 
 struct Fixture {
     Fixture() {
-        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) { messages.push_back(text.toStdString()); });
+        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) {
+            messages.push_back(text.toStdString());
+        });
         doc.actions["alpha"] = Action(1, "/bin/true;-x;;;;", "a@example.com;", "");
         doc.actions["beta"] = Action(0, "", "", "Warning;corvane;disk full;");
         doc.includeFilters["keep"] = CFilterItem{};
@@ -48,7 +49,8 @@ struct Fixture {
     std::vector<std::pair<std::string, bool>> Rows() {
         std::vector<std::pair<std::string, bool>> rows;
         for (int i = 0; i < List()->count(); ++i) {
-            rows.emplace_back(List()->item(i)->text().toStdString(), List()->item(i)->checkState() == Qt::Checked);
+            rows.emplace_back(List()->item(i)->text().toStdString(),
+                              List()->item(i)->checkState() == Qt::Checked);
         }
         return rows;
     }
@@ -103,7 +105,8 @@ TEST(ActionsPage, RemovedActionIsDroppedAtSaveButItsNameStaysTakenUntilThen) {
         });
     });
     f.page.EditAction({});
-    EXPECT_EQ(f.messages, std::vector<std::string>{"Action name already exist, please use another name."});
+    EXPECT_EQ(f.messages,
+              std::vector<std::string>{"Action name already exist, please use another name."});
 
     CCorvaneDoc after = f.doc;
     f.page.Apply(after);
@@ -134,7 +137,8 @@ TEST(ActionsPage, NewActionWithMailAndRunCommandIsListedFirstAndTicked) {
             add->click();  // exact duplicate
             Later([sheet, &editor] {
                 Find<QPushButton>(sheet, "okButton")->click();
-                Later([&editor] { static_cast<CSyslogToolsAction*>(editor)->ClickCommand(0, true); });
+                Later(
+                    [&editor] { static_cast<CSyslogToolsAction*>(editor)->ClickCommand(0, true); });
             });
         })
         .Then([&](QWidget* sheet) {
@@ -183,8 +187,10 @@ TEST(ActionEditor, UntickedCommandIsNotStoredAndAnEmptyPageLeavesItUnticked) {
     CSyslogToolsAction editor(set, "alpha");
     ModalSteps steps;
     steps.Then([](QWidget* sheet) {
-        Later([sheet] { Find<QPushButton>(sheet, "okButton")->click(); });  // refused: no recipients
-        QTimer::singleShot(50, sheet, [sheet] { Find<QPushButton>(sheet, "cancelButton")->click(); });
+        Later(
+            [sheet] { Find<QPushButton>(sheet, "okButton")->click(); });  // refused: no recipients
+        QTimer::singleShot(50, sheet,
+                           [sheet] { Find<QPushButton>(sheet, "cancelButton")->click(); });
     });
     editor.ClickCommand(1, true);
     EXPECT_FALSE(editor.Ticked(1));
@@ -236,6 +242,7 @@ TEST(ActionEditor, CommandPagesSplitTheStoredTextsAndCheckTheirInput) {
         CSyslogToolsActionCmdSet none(unknown);
         EXPECT_FALSE(none.Commit());
     }
-    EXPECT_EQ(f.messages, (std::vector<std::string>{"Invalid command line, please try again.",
-                                                    "Invalid event properties, please try again."}));
+    EXPECT_EQ(f.messages,
+              (std::vector<std::string>{"Invalid command line, please try again.",
+                                        "Invalid event properties, please try again."}));
 }

@@ -34,7 +34,8 @@ namespace {
 struct MailFixture {
     MailFixture() {
         EnsureApp();
-        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
+        SetSettingsMessageHandler(
+            [this](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
         app.dataFolder = mailtest::MakeTempDir();
         CCorvaneDoc doc;
         doc.smtpServer = "mail.example.com";
@@ -115,7 +116,9 @@ TEST(EmailFormatPage, UntickingTheSubjectStoresItEmpty) {
     EXPECT_TRUE(subjectCheck->isChecked());
     EXPECT_EQ(page.findChild<QLineEdit*>("subjectInput")->text(), "$message");
     EXPECT_TRUE(page.findChild<QCheckBox*>("bodyCheck")->isChecked());
-    EXPECT_TRUE(page.findChild<QPlainTextEdit*>("bodyInput")->toPlainText().startsWith("Date: $date\nPriority:"));
+    EXPECT_TRUE(page.findChild<QPlainTextEdit*>("bodyInput")
+                    ->toPlainText()
+                    .startsWith("Date: $date\nPriority:"));
     subjectCheck->click();
     EXPECT_FALSE(page.findChild<QLineEdit*>("subjectInput")->isEnabled());
     const CCorvaneDoc before = f.OnDisk();
@@ -164,7 +167,8 @@ TEST(EmailTestPage, OkDeliversToARealServerAndShowsTheOutcome) {
     f.Store(doc);
 
     QLabel status;
-    PropertySheet sheet("Test Properties", "Test", new CSyslogToolsActionsTest(f.app, &status), true);
+    PropertySheet sheet("Test Properties", "Test", new CSyslogToolsActionsTest(f.app, &status),
+                        true);
     EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
     auto* address = sheet.findChild<QLineEdit*>("recipientInput");
     address->setText("first@example.com");
@@ -182,7 +186,8 @@ TEST(EmailTestPage, OkDeliversToARealServerAndShowsTheOutcome) {
         EXPECT_NE(m.content.find("Nostrelle Corvane - Test message"), std::string::npos);
     }
     EXPECT_EQ(to, (std::set<std::string>{"first@example.com", "second@example.com"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status.text().contains("delivered to first@example.com"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return status.text().contains("delivered to first@example.com"); }, 20000))
         << status.text().toStdString();
     EXPECT_EQ(f.OnDisk(), doc);  // the test stores nothing
 }

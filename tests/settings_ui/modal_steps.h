@@ -56,7 +56,9 @@ private:
 };
 
 // Clicks later, from the event loop.
-inline void Later(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); }
+inline void Later(std::function<void()> f) {
+    QTimer::singleShot(0, qApp, std::move(f));
+}
 
 template <typename T>
 T* Find(QWidget* root, const char* name) {

@@ -1,7 +1,5 @@
 #include "export/ui/export_page.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -14,6 +12,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "export/odbc_catalog.h"
 #include "export/ui/odbc_source_dialog.h"
@@ -71,7 +70,8 @@ CSyslogToolsExport::CSyslogToolsExport(QWidget* parent) : QScrollArea(parent) {
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
     heading->addWidget(PageTitle("Export", "exportTitle", content));
-    heading->addWidget(PageText("Enable or disable automatic Corvane export capabilities", "exportIntro", content));
+    heading->addWidget(PageText("Enable or disable automatic Corvane export capabilities",
+                                "exportIntro", content));
     top->addLayout(heading, 1);
 
     auto* layout = new QVBoxLayout(content);
@@ -97,14 +97,17 @@ QWidget* CSyslogToolsExport::BuildSection(Section& s, bool text, QWidget* parent
     grid->setContentsMargins(16, 2, 0, 8);
     grid->setVerticalSpacing(6);
     const QString p = text ? "text" : "db";
-    s.check = new QCheckBox(text ? "Automatically export events to text file" : "Automatically export events to database",
+    s.check = new QCheckBox(text ? "Automatically export events to text file"
+                                 : "Automatically export events to database",
                             body);
     s.check->setObjectName(p + "ExportCheck");
-    s.first = new QRadioButton(text ? "Export as Text file (Tab delimited)" : "Export to SQL database server (ODBC)",
-                               body);
+    s.first = new QRadioButton(
+        text ? "Export as Text file (Tab delimited)" : "Export to SQL database server (ODBC)",
+        body);
     s.first->setObjectName(text ? "textTabRadio" : "dbServerRadio");
     s.second = new QRadioButton(
-        text ? "Export as CSV file (Commad delimited)" : "Export to local database file (SQLite)", body);
+        text ? "Export as CSV file (Commad delimited)" : "Export to local database file (SQLite)",
+        body);
     s.second->setObjectName(text ? "textCsvRadio" : "dbLocalRadio");
     auto* group = new QButtonGroup(body);
     group->addButton(s.first);
@@ -165,7 +168,8 @@ QWidget* CSyslogToolsExport::BuildSection(Section& s, bool text, QWidget* parent
     connect(s.location, &QLineEdit::textEdited, this, &CSyslogToolsExport::Changed);
     if (text) {
         connect(s.browse, &QPushButton::clicked, this, [this] {
-            const QString folder = QFileDialog::getExistingDirectory(this, "Select folder location:", text_.location->text());
+            const QString folder = QFileDialog::getExistingDirectory(
+                this, "Select folder location:", text_.location->text());
             if (folder.isEmpty()) return;
             text_.location->setText(folder);
             Changed();
@@ -178,7 +182,8 @@ QWidget* CSyslogToolsExport::BuildSection(Section& s, bool text, QWidget* parent
 
 void CSyslogToolsExport::SetSection(Section& s, bool on) {
     s.check->setChecked(on);
-    for (QWidget* w : std::initializer_list<QWidget*>{s.first, s.second, s.interval, s.location, s.browse}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{s.first, s.second, s.interval, s.location, s.browse}) {
         w->setEnabled(on);
     }
     for (QWidget* w : s.labels) w->setEnabled(on);
@@ -232,16 +237,21 @@ ExportValues CSyslogToolsExport::Values() const {
     v.dbInterval = db_.interval->isEnabled() ? db_.interval->value() : 0;
     const std::string shown = db_.location->text().toStdString();
     // Untouched, the stored text goes back exactly as it was.
-    v.dbLocation = shown == MaskConnectionPassword(dbSecretLocation_) ? dbSecretLocation_
-                                                                      : UnmaskConnectionPassword(shown, dbSecretLocation_);
+    v.dbLocation = shown == MaskConnectionPassword(dbSecretLocation_)
+                       ? dbSecretLocation_
+                       : UnmaskConnectionPassword(shown, dbSecretLocation_);
     return v;
 }
 
-void CSyslogToolsExport::Apply(CCorvaneDoc& doc) { ApplyExport(Values(), doc); }
+void CSyslogToolsExport::Apply(CCorvaneDoc& doc) {
+    ApplyExport(Values(), doc);
+}
 
 void CSyslogToolsExport::ConfigureDataSource() {
-    const auto kind = db_.second->isChecked() ? OdbcSourceDialog::Kind::LocalFile : OdbcSourceDialog::Kind::Server;
-    const std::string current = UnmaskConnectionPassword(db_.location->text().toStdString(), dbSecretLocation_);
+    const auto kind = db_.second->isChecked() ? OdbcSourceDialog::Kind::LocalFile
+                                              : OdbcSourceDialog::Kind::Server;
+    const std::string current =
+        UnmaskConnectionPassword(db_.location->text().toStdString(), dbSecretLocation_);
     OdbcSourceDialog dialog(kind, current, this);
     if (dialog.exec() != QDialog::Accepted) return;
     dbSecretLocation_ = dialog.Location();

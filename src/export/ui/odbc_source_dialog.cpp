@@ -1,7 +1,5 @@
 #include "export/ui/odbc_source_dialog.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "export/odbc_catalog.h"
@@ -21,7 +20,9 @@
 namespace corvane {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 QLineEdit* Edit(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -76,8 +77,9 @@ OdbcSourceDialog::OdbcSourceDialog(Kind kind, const std::string& location, QWidg
         form->addRow("Database file:", row);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString path = QFileDialog::getSaveFileName(
-                this, "Select database file:", database_->text(), "SQLite databases (*.db *.sqlite *.sqlite3);;All files (*)",
-                nullptr, QFileDialog::DontConfirmOverwrite);
+                this, "Select database file:", database_->text(),
+                "SQLite databases (*.db *.sqlite *.sqlite3);;All files (*)", nullptr,
+                QFileDialog::DontConfirmOverwrite);
             if (!path.isEmpty()) database_->setText(path);
         });
     }
@@ -91,8 +93,10 @@ OdbcSourceDialog::OdbcSourceDialog(Kind kind, const std::string& location, QWidg
         }
         driver_->setCurrentIndex(at);
     }
-    if (source_ && !stored.dataSource.empty()) source_->setCurrentIndex(std::max(0, source_->findData(Q(stored.dataSource))));
-    if (source_) connect(source_, &QComboBox::currentIndexChanged, this, &OdbcSourceDialog::SourceChosen);
+    if (source_ && !stored.dataSource.empty())
+        source_->setCurrentIndex(std::max(0, source_->findData(Q(stored.dataSource))));
+    if (source_)
+        connect(source_, &QComboBox::currentIndexChanged, this, &OdbcSourceDialog::SourceChosen);
     SourceChosen();
 
     status_ = new QLabel(this);
@@ -182,8 +186,9 @@ void OdbcSourceDialog::Test(bool thenAccept) {
             SetBusy(false);
             if (!result->ok) {
                 status_->setText(QString::fromStdString(result->error));
-                ShowSettingsMessage(this, QMessageBox::Information,
-                                    "Failed open database, please check your settings and try again.");
+                ShowSettingsMessage(
+                    this, QMessageBox::Information,
+                    "Failed open database, please check your settings and try again.");
                 return;
             }
             status_->setText("The connection works.");
@@ -194,6 +199,8 @@ void OdbcSourceDialog::Test(bool thenAccept) {
         });
 }
 
-void OdbcSourceDialog::accept() { Test(true); }
+void OdbcSourceDialog::accept() {
+    Test(true);
+}
 
 }  // namespace corvane

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "export/odbc.h"
 #include "export/connection_text.h"
+#include "export/odbc.h"
 #include "export/ui/odbc_source_dialog.h"
 #include "settings_ui/apply_messages.h"
 
@@ -32,7 +32,8 @@ QApplication* EnsureApp() {
 
 struct PageFixture {
     PageFixture() {
-        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
+        SetSettingsMessageHandler(
+            [this](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
         page.SetChangedHandler([this] { ++changes; });
     }
     ~PageFixture() { SetSettingsMessageHandler(nullptr); }
@@ -139,19 +140,23 @@ TEST(OdbcSourceDialog, TestsASqliteFileAndStoresAFullConnectionText) {
     auto* driver = dialog.findChild<QComboBox*>("driverList");
     ASSERT_GE(driver->findText("SQLite3"), 0);
     EXPECT_EQ(driver->currentText(), "SQLite3");
-    for (int i = 0; i < driver->count(); ++i) EXPECT_TRUE(driver->itemText(i).contains("SQLite", Qt::CaseInsensitive));
+    for (int i = 0; i < driver->count(); ++i)
+        EXPECT_TRUE(driver->itemText(i).contains("SQLite", Qt::CaseInsensitive));
 
-    dialog.findChild<QLineEdit*>("databaseInput")->setText(QString::fromStdString(dir + "/missing/x.db"));
+    dialog.findChild<QLineEdit*>("databaseInput")
+        ->setText(QString::fromStdString(dir + "/missing/x.db"));
     dialog.accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.messages.empty(); }, 15000));
-    EXPECT_EQ(f.messages, std::vector<std::string>{"Failed open database, please check your settings and try again."});
+    EXPECT_EQ(f.messages, std::vector<std::string>{
+                              "Failed open database, please check your settings and try again."});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
     const std::string file = dir + "/events.db";
     dialog.findChild<QLineEdit*>("databaseInput")->setText(QString::fromStdString(file));
     dialog.accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 15000));
-    EXPECT_EQ(dialog.Location().rfind("DRIVER=SQLite3;DATABASE=" + file + ";", 0), 0u) << dialog.Location();
+    EXPECT_EQ(dialog.Location().rfind("DRIVER=SQLite3;DATABASE=" + file + ";", 0), 0u)
+        << dialog.Location();
     odbc::Connection db;
     EXPECT_TRUE(db.Open(BuildConnectionText(dialog.Location()))) << db.error();
     std::filesystem::remove_all(dir);
@@ -159,23 +164,27 @@ TEST(OdbcSourceDialog, TestsASqliteFileAndStoresAFullConnectionText) {
 
 TEST(OdbcSourceDialog, ServerKindKeepsAnUntouchedStoredPassword) {
     PageFixture f;
-    OdbcSourceDialog dialog(OdbcSourceDialog::Kind::Server,
-                            "DRIVER={PostgreSQL Unicode};SERVER=db1;PORT=5433;DATABASE=ev;UID=ops;PWD=s3cret;");
+    OdbcSourceDialog dialog(
+        OdbcSourceDialog::Kind::Server,
+        "DRIVER={PostgreSQL Unicode};SERVER=db1;PORT=5433;DATABASE=ev;UID=ops;PWD=s3cret;");
     auto* driver = dialog.findChild<QComboBox*>("driverList");
     EXPECT_EQ(driver->currentText(), "PostgreSQL Unicode");
-    for (int i = 0; i < driver->count(); ++i) EXPECT_FALSE(driver->itemText(i).contains("SQLite", Qt::CaseInsensitive));
+    for (int i = 0; i < driver->count(); ++i)
+        EXPECT_FALSE(driver->itemText(i).contains("SQLite", Qt::CaseInsensitive));
     EXPECT_FALSE(dialog.findChild<QLineEdit*>("passwordInput")->text().contains("s3cret"));
     EXPECT_EQ(dialog.findChild<QLineEdit*>("portInput")->text(), "5433");
-    EXPECT_EQ(dialog.ConnectionText(), "DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5433;DATABASE=ev;UID=ops;PWD=s3cret;");
+    EXPECT_EQ(dialog.ConnectionText(),
+              "DRIVER=PostgreSQL Unicode;SERVER=db1;PORT=5433;DATABASE=ev;UID=ops;PWD=s3cret;");
 }
 
 TEST(OdbcSourceDialog, ServerKindConnectsToPostgresqlWithTypedKeywords) {
     PageFixture f;
     odbc::Connection probe;
     const char* env = std::getenv("CORVANE_PG_CONNECTION");
-    const std::string known = env && *env ? env
-                                          : "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Database=corvane_test;"
-                                            "Uid=corvane_test;Pwd=corvane_test;";
+    const std::string known =
+        env && *env ? env
+                    : "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Database=corvane_test;"
+                      "Uid=corvane_test;Pwd=corvane_test;";
     if (!probe.Open(known, 5)) {
         if (env && *env) FAIL() << probe.error();
         GTEST_SKIP() << "PostgreSQL unreachable: " << probe.error();
@@ -184,15 +193,18 @@ TEST(OdbcSourceDialog, ServerKindConnectsToPostgresqlWithTypedKeywords) {
     OdbcSourceDialog dialog(OdbcSourceDialog::Kind::Server, known);
     ASSERT_EQ(dialog.findChild<QComboBox*>("dataSourceList")->currentIndex(), 0);
     dialog.accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted || !f.messages.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.result() == QDialog::Accepted || !f.messages.empty(); }, 20000));
     ASSERT_TRUE(f.messages.empty()) << f.messages.front();
     odbc::Connection db;
-    EXPECT_TRUE(db.Open(BuildConnectionText(dialog.Location()), 5)) << db.error() << " " << dialog.Location();
+    EXPECT_TRUE(db.Open(BuildConnectionText(dialog.Location()), 5))
+        << db.error() << " " << dialog.Location();
 
     dialog.findChild<QLineEdit*>("passwordInput")->selectAll();
     QTest::keyClicks(dialog.findChild<QLineEdit*>("passwordInput"), "wrong");
     dialog.setResult(QDialog::Rejected);
     dialog.accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.messages.empty(); }, 20000));
-    EXPECT_EQ(f.messages.front(), "Failed open database, please check your settings and try again.");
+    EXPECT_EQ(f.messages.front(),
+              "Failed open database, please check your settings and try again.");
 }
