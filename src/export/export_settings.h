@@ -22,7 +22,4 @@ struct ExportValues {
 // exportSql, exportAccess, dbExportInterval and dbLocation; nothing else.
 void ApplyExport(const ExportValues& values, CCorvaneDoc& doc);
 
-// The interval rule of the page: a text whose value is 0 becomes "1".
-std::string FixIntervalText(const std::string& text);
-
 }  // namespace corvane

@@ -86,11 +86,7 @@ TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
     EXPECT_EQ(ParseConnectionFields(check.location).driver, "SQLite3") << check.location;
 }
 
-TEST(ExportSettings, ZeroIntervalBecomesOneAndApplyWritesOnlyExportFields) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"0", "1"}, {"000", "1"}, {"", ""}, {"10", "10"}, {"05", "05"}};
-    for (auto [in, out] : cases) EXPECT_EQ(FixIntervalText(in), out) << in;
-
+TEST(ExportSettings, ApplyWritesOnlyExportFields) {
     CCorvaneDoc doc;
     doc.smtpServer = "kept";
     doc.textExportInterval = 42;
