@@ -56,19 +56,11 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
     setObjectName("actionProperties");
     setWindowTitle("Action Properties");
 
-    auto* page = new QWidget;
-    page->setObjectName("actionPage");
-    auto* form = new QVBoxLayout(page);
-    form->setContentsMargins(12, 12, 12, 12);
-    auto* nameRow = new QHBoxLayout;
-    name_ = new QLineEdit(page);
-    name_->setObjectName("actionName");
-    nameRow->addWidget(new QLabel("Action Name:", page));
-    nameRow->addWidget(name_, 1);
-    form->addLayout(nameRow);
-    form->addSpacing(6);
-    conditions_ = new ConditionFields(page);
-    form->addWidget(conditions_);
+    const NamedConditionsPage built = BuildNamedConditionsPage("actionPage", "Action Name:", "actionName", 0);
+    QWidget* page = built.page;
+    QVBoxLayout* form = built.form;
+    name_ = built.name;
+    conditions_ = built.conditions;
     form->addSpacing(6);
     form->addWidget(new QLabel("Commands", page));
     commandList_ = new CommandList(page);

@@ -19,20 +19,6 @@
 
 namespace corvane {
 
-namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QLineEdit* Edit(const char* name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-}  // namespace
-
 // ---- Run command -----------------------------------------------------------
 
 CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* parent)

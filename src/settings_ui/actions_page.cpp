@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "host/app.h"
-#include "mainwnd/pictures.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/email_format_page.h"
 #include "settings_ui/email_server_page.h"
@@ -26,16 +25,8 @@ QWidget* Heading(const QString& title, const char* name, QWidget* parent) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* head = new QLabel(title, box);
-    head->setObjectName(QString(name) + "Title");
-    QFont bold = head->font();
-    bold.setBold(true);
-    head->setFont(bold);
-    head->setStyleSheet("color: #1e5aa0; background: transparent;");
-    auto* rule = new QFrame(box);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet("color: #b9cde5;");
+    auto* head = SectionTitle(title, QString(name) + "Title", box);
+    auto* rule = SectionRule(QString(), box);
     layout->addWidget(head);
     layout->addWidget(rule);
     return box;
@@ -54,20 +45,8 @@ CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent)
     : QWidget(parent), app_(app) {
     setObjectName("actionsPage");
 
-    auto* picture = new QLabel(this);
-    picture->setObjectName("actionsPicture");
-    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
-    picture->setFixedSize(32, 32);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    top->addWidget(picture, 0, Qt::AlignTop);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(2);
-    heading->addWidget(PageTitle("Actions", "actionsTitle", this));
-    heading->addWidget(
-        PageText("Set or remove actions that Corvane will execute on specific events",
-                 "actionsIntro", this));
-    top->addLayout(heading, 1);
+    auto* top = PageHeading(
+        "Actions", "Set or remove actions that Corvane will execute on specific events", "actions", this);
 
     list_ = new QListWidget(this);
     list_->setObjectName("actionList");

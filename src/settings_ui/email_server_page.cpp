@@ -10,20 +10,10 @@
 
 #include "host/app.h"
 #include "settings_ui/secret_input.h"
+#include "settings_ui/settings_look.h"
 #include "settings_ui/settings_page.h"
 
 namespace corvane {
-
-namespace {
-QLineEdit* Edit(const char* name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-}  // namespace
 
 CSyslogToolsActionsServer::CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* parent)
     : SheetPage(parent), app_(app) {

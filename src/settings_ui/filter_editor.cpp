@@ -128,25 +128,35 @@ CFilterItem ConditionFields::Values() const {
     return v;
 }
 
+NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString& nameLabel,
+                                             const char* nameField, int conditionsStretch) {
+    NamedConditionsPage p;
+    p.page = new QWidget;
+    p.page->setObjectName(pageName);
+    p.form = new QVBoxLayout(p.page);
+    p.form->setContentsMargins(12, 12, 12, 12);
+    auto* nameRow = new QHBoxLayout;
+    p.name = new QLineEdit(p.page);
+    p.name->setObjectName(nameField);
+    nameRow->addWidget(new QLabel(nameLabel, p.page));
+    nameRow->addWidget(p.name, 1);
+    p.form->addLayout(nameRow);
+    p.form->addSpacing(6);
+    p.conditions = new ConditionFields(p.page);
+    p.form->addWidget(p.conditions, conditionsStretch);
+    return p;
+}
+
 CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
                                                      QWidget* parent)
     : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
     setObjectName("filterProperties");
     setWindowTitle("Filter Properties");
 
-    auto* page = new QWidget;
-    page->setObjectName("filterPage");
-    auto* form = new QVBoxLayout(page);
-    form->setContentsMargins(12, 12, 12, 12);
-    auto* nameRow = new QHBoxLayout;
-    name_ = new QLineEdit(page);
-    name_->setObjectName("filterName");
-    nameRow->addWidget(new QLabel("Filter Name:", page));
-    nameRow->addWidget(name_, 1);
-    form->addLayout(nameRow);
-    form->addSpacing(6);
-    conditions_ = new ConditionFields(page);
-    form->addWidget(conditions_, 1);
+    const NamedConditionsPage built = BuildNamedConditionsPage("filterPage", "Filter Name:", "filterName", 1);
+    QWidget* page = built.page;
+    name_ = built.name;
+    conditions_ = built.conditions;
 
     auto* sheet = new QTabWidget(this);
     sheet->setObjectName("filterSheet");

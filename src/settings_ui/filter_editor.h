@@ -10,6 +10,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -36,6 +37,17 @@ private:
     QComboBox* severity_;
     QLineEdit* message_;
 };
+
+// The first tab of the filter and action editors: a "<what> Name:" row over
+// the condition fields; the caller may add more below in `form`.
+struct NamedConditionsPage {
+    QWidget* page;
+    QVBoxLayout* form;
+    QLineEdit* name;
+    ConditionFields* conditions;
+};
+NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString& nameLabel,
+                                             const char* nameField, int conditionsStretch);
 
 // "Filter Properties": creates a filter in, or changes one of, a working set
 // of the options page. A new filter's row goes first in the set's rows.

@@ -42,7 +42,6 @@ const std::array<const char*, kSeverityClassCount> kRemovalLabels = {
     "Remove Erros events after:",     "Remove Warning events after:",  "Remove Notice events after:",
     "Remove Information events after:", "Remove Debug events after:", "Remove Unknown events after:"};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Name(const char* base, int i) { return QString(base) + QString::number(i); }
 
 // A section: bold title over a rule, then the body indented below.
@@ -52,17 +51,8 @@ QWidget* Section(const QString& title, const char* name, QWidget* body, QWidget*
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* head = new QLabel(title, box);
-    head->setObjectName(QString(name) + "Title");
-    QFont bold = head->font();
-    bold.setBold(true);
-    head->setFont(bold);
-    head->setStyleSheet("color: #1e5aa0; background: transparent;");
-    auto* rule = new QFrame(box);
-    rule->setObjectName(QString(name) + "Rule");
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet("color: #b9cde5;");
+    auto* head = SectionTitle(title, QString(name) + "Title", box);
+    auto* rule = SectionRule(QString(name) + "Rule", box);
     layout->addWidget(head);
     layout->addWidget(rule);
     auto* indent = new QHBoxLayout;
@@ -146,30 +136,8 @@ QPushButton* SideButton(const QString& text, const QString& name, QWidget* paren
 
 CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent) : QScrollArea(parent), app_(app) {
     setObjectName("optionsPage");
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setSingleStep(10);
-
-    auto* content = new QWidget;
-    content->setObjectName("optionsContent");
-    content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    content->setPalette(pal);
-
-    auto* picture = new QLabel(content);
-    picture->setObjectName("optionsPicture");
-    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
-    picture->setFixedSize(32, 32);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    top->addWidget(picture, 0, Qt::AlignTop);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(2);
-    heading->addWidget(PageTitle("Options", "optionsTitle", content));
-    heading->addWidget(PageText("Choose how you want Corvane to run", "optionsIntro", content));
-    top->addLayout(heading, 1);
+    auto* content = WhiteScrollContent(this, "optionsContent");
+    auto* top = PageHeading("Options", "Choose how you want Corvane to run", "options", content);
 
     auto* layout = new QVBoxLayout(content);
     // The rules end 30 pixels short of the view's width.

@@ -1,8 +1,16 @@
 #include "settings_ui/settings_look.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "mainwnd/pictures.h"
 
 namespace corvane {
 
@@ -36,6 +44,12 @@ QLabel* PageLink(const QString& text, const char* name, QWidget* parent) {
     return label;
 }
 
+QLineEdit* Edit(const char* name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
 void PaintPage(QWidget* page) {
     QPainter p(page);
     p.setRenderHint(QPainter::Antialiasing);
@@ -43,6 +57,57 @@ void PaintPage(QWidget* page) {
     QPainterPath path;
     path.addRoundedRect(QRectF(page->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
     p.fillPath(path, light.isValid() ? light : Qt::white);
+}
+
+QWidget* WhiteScrollContent(QScrollArea* area, const char* contentName) {
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->verticalScrollBar()->setSingleStep(10);
+
+    auto* content = new QWidget;
+    content->setObjectName(contentName);
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    content->setPalette(pal);
+    return content;
+}
+
+QHBoxLayout* PageHeading(const QString& title, const QString& intro, const QString& prefix,
+                         QWidget* parent) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(prefix + "Picture");
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
+    picture->setFixedSize(32, 32);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(picture, 0, Qt::AlignTop);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    heading->addWidget(PageTitle(title, (prefix + "Title").toLatin1().constData(), parent));
+    heading->addWidget(PageText(intro, (prefix + "Intro").toLatin1().constData(), parent));
+    top->addLayout(heading, 1);
+    return top;
+}
+
+QLabel* SectionTitle(const QString& text, const QString& name, QWidget* parent) {
+    auto* head = new QLabel(text, parent);
+    head->setObjectName(name);
+    QFont bold = head->font();
+    bold.setBold(true);
+    head->setFont(bold);
+    head->setStyleSheet("color: #1e5aa0; background: transparent;");
+    return head;
+}
+
+QFrame* SectionRule(const QString& name, QWidget* parent) {
+    auto* rule = new QFrame(parent);
+    rule->setObjectName(name);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setStyleSheet("color: #b9cde5;");
+    return rule;
 }
 
 }  // namespace corvane

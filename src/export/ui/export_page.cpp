@@ -16,7 +16,6 @@
 
 #include "export/odbc_catalog.h"
 #include "export/ui/odbc_source_dialog.h"
-#include "mainwnd/pictures.h"
 #include "settings_ui/settings_look.h"
 
 namespace corvane {
@@ -25,54 +24,13 @@ namespace {
 
 constexpr int kDefaultInterval = 5;
 
-QLabel* Heading(const QString& text, const char* name, QWidget* parent) {
-    auto* head = new QLabel(text, parent);
-    head->setObjectName(name);
-    QFont bold = head->font();
-    bold.setBold(true);
-    head->setFont(bold);
-    head->setStyleSheet("color: #1e5aa0; background: transparent;");
-    return head;
-}
-
-QFrame* Rule(const char* name, QWidget* parent) {
-    auto* rule = new QFrame(parent);
-    rule->setObjectName(name);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet("color: #b9cde5;");
-    return rule;
-}
-
 }  // namespace
 
 CSyslogToolsExport::CSyslogToolsExport(QWidget* parent) : QScrollArea(parent) {
     setObjectName("exportPage");
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setSingleStep(10);
-
-    auto* content = new QWidget;
-    content->setObjectName("exportContent");
-    content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    content->setPalette(pal);
-
-    auto* picture = new QLabel(content);
-    picture->setObjectName("exportPicture");
-    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
-    picture->setFixedSize(32, 32);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    top->addWidget(picture, 0, Qt::AlignTop);
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(2);
-    heading->addWidget(PageTitle("Export", "exportTitle", content));
-    heading->addWidget(PageText("Enable or disable automatic Corvane export capabilities",
-                                "exportIntro", content));
-    top->addLayout(heading, 1);
+    auto* content = WhiteScrollContent(this, "exportContent");
+    auto* top = PageHeading("Export", "Enable or disable automatic Corvane export capabilities",
+                            "export", content);
 
     auto* layout = new QVBoxLayout(content);
     // The separators end 30 pixels short of the page's width.
@@ -80,12 +38,12 @@ CSyslogToolsExport::CSyslogToolsExport(QWidget* parent) : QScrollArea(parent) {
     layout->setSpacing(6);
     layout->addLayout(top);
     layout->addSpacing(10);
-    layout->addWidget(Heading("Export to text", "textHeading", content));
-    layout->addWidget(Rule("textRule", content));
+    layout->addWidget(SectionTitle("Export to text", "textHeading", content));
+    layout->addWidget(SectionRule("textRule", content));
     layout->addWidget(BuildSection(text_, true, content));
     layout->addSpacing(10);
-    layout->addWidget(Heading("Export to database", "databaseHeading", content));
-    layout->addWidget(Rule("databaseRule", content));
+    layout->addWidget(SectionTitle("Export to database", "databaseHeading", content));
+    layout->addWidget(SectionRule("databaseRule", content));
     layout->addWidget(BuildSection(db_, false, content));
     layout->addStretch(1);
     setWidget(content);

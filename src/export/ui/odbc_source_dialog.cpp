@@ -16,19 +16,9 @@
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/background_task.h"
 #include "settings_ui/secret_input.h"
+#include "settings_ui/settings_look.h"
 
 namespace corvane {
-
-namespace {
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QLineEdit* Edit(const char* name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-}  // namespace
 
 OdbcSourceDialog::OdbcSourceDialog(Kind kind, const std::string& location, QWidget* parent)
     : QDialog(parent), kind_(kind), original_(location) {

@@ -15,21 +15,32 @@
 
 namespace corvane {
 
+QLineEdit* ReadOnlyField(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+void LayOutEventDialog(QDialog* dialog, QTabWidget* tabs) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName("eventButtons");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+}
+
 CSyslogScanEvent::CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, int row, QWidget* parent)
     : QDialog(parent), model_(model), list_(list), row_(row) {
     setObjectName("scanEventDialog");
     setWindowTitle("Event Properties");
     auto* tabs = new QTabWidget(this);
     auto* page = new QWidget(tabs);
-    auto field = [page](const char* name) {
-        auto* edit = new QLineEdit(page);
-        edit->setObjectName(name);
-        edit->setReadOnly(true);
-        return edit;
-    };
-    date_ = field("eventDate");
-    priority_ = field("eventPriority");
-    host_ = field("eventHost");
+    date_ = ReadOnlyField("eventDate", page);
+    priority_ = ReadOnlyField("eventPriority", page);
+    host_ = ReadOnlyField("eventHost", page);
     message_ = new QPlainTextEdit(page);
     message_->setObjectName("eventMessage");
     message_->setReadOnly(true);
@@ -60,13 +71,7 @@ CSyslogScanEvent::CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, 
     pageLayout->addLayout(arrows);
     tabs->addTab(page, "Event");
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName("eventButtons");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
+    LayOutEventDialog(this, tabs);
     resize(480, 360);
     Fill();
 }

@@ -5,11 +5,17 @@
 class QAbstractItemView;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class QToolButton;
 
 namespace corvane {
 
 class EventsModel;
+
+// Parts shared by the event dialogs of the monitor and of the reports.
+QLineEdit* ReadOnlyField(const char* name, QWidget* parent);
+// Puts `tabs` over the dialog's "eventButtons" OK/Cancel row.
+void LayOutEventDialog(QDialog* dialog, QTabWidget* tabs);
 
 // "Event Properties" with the single page "Event" for one row of the events
 // list, with previous/next arrows. It keeps the row index, not the event:

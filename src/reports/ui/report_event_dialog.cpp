@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "monitor/ui/event_details.h"
+
 namespace corvane {
 
 CSyslogReportsEvent::CSyslogReportsEvent(const QString& date, const EventRecord& ev, QWidget* parent)
@@ -17,9 +19,8 @@ CSyslogReportsEvent::CSyslogReportsEvent(const QString& date, const EventRecord&
     auto* page = new QWidget(tabs);
     auto* form = new QFormLayout(page);
     auto field = [&](const char* name, const QString& text) {
-        auto* edit = new QLineEdit(text, page);
-        edit->setObjectName(name);
-        edit->setReadOnly(true);
+        QLineEdit* edit = ReadOnlyField(name, page);
+        edit->setText(text);
         return edit;
     };
     form->addRow("Date:", field("eventDate", date));
@@ -30,13 +31,7 @@ CSyslogReportsEvent::CSyslogReportsEvent(const QString& date, const EventRecord&
     message->setReadOnly(true);
     form->addRow("Message:", message);
     tabs->addTab(page, "Event");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName("eventButtons");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
+    LayOutEventDialog(this, tabs);
     resize(460, 340);
 }
 
