@@ -68,18 +68,7 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
     commandList_->setSelectionMode(QAbstractItemView::SingleSelection);
     form->addWidget(commandList_, 1);
 
-    auto* sheet = new QTabWidget(this);
-    sheet->setObjectName("actionSheet");
-    sheet->addTab(page, "Action");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName("actionButtons");
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sheet, 1);
-    layout->addWidget(buttons);
+    LayOutEditorSheet(this, page, "actionSheet", "Action", "actionButtons");
     setMinimumWidth(460);
 
     if (!isNew_) {

@@ -147,6 +147,22 @@ NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString
     return p;
 }
 
+void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName, const QString& tabText,
+                       const char* buttonsName) {
+    auto* sheet = new QTabWidget(dialog);
+    sheet->setObjectName(sheetName);
+    sheet->addTab(page, tabText);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName(buttonsName);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(sheet, 1);
+    layout->addWidget(buttons);
+}
+
 CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
                                                      QWidget* parent)
     : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
@@ -158,20 +174,7 @@ CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& se
     name_ = built.name;
     conditions_ = built.conditions;
 
-    auto* sheet = new QTabWidget(this);
-    sheet->setObjectName("filterSheet");
-    sheet->addTab(page, "Filter");
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName("filterButtons");
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sheet, 1);
-    layout->addWidget(buttons);
+    LayOutEditorSheet(this, page, "filterSheet", "Filter", "filterButtons");
     setMinimumWidth(440);
 
     if (!isNew_) {

@@ -48,6 +48,9 @@ struct NamedConditionsPage {
 };
 NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString& nameLabel,
                                              const char* nameField, int conditionsStretch);
+// Lays `dialog` out as the single tab `page` over its OK/Cancel row.
+void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName, const QString& tabText,
+                       const char* buttonsName);
 
 // "Filter Properties": creates a filter in, or changes one of, a working set
 // of the options page. A new filter's row goes first in the set's rows.
