@@ -25,7 +25,7 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
                              "./usr/share/applications/corvane.desktop",
                              "./usr/share/corvane/corvane-autostart.desktop",
                              "./usr/share/icons/hicolor/scalable/apps/corvane.svg",
-                             "./usr/share/corvane/help/"}) {
+                             "./usr/share/corvane/help/", "./etc/pam.d/corvane"}) {
         EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
     }
     // The unit is shipped for reference, never where systemd would load it.
@@ -43,6 +43,7 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
                              "cap_net_bind_service"}) {
         EXPECT_NE(postinst.find(step), std::string::npos) << step;
     }
+    EXPECT_EQ(ReadFile(control + "/conffiles"), "/etc/pam.d/corvane\n");
     EXPECT_NE(ReadFile(control + "/prerm").find("rm -f /etc/systemd/system/corvane.service"),
               std::string::npos);
 
