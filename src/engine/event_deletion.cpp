@@ -9,14 +9,7 @@ namespace {
 
 std::string LineKey(const EventRecord& ev) {
     std::string key;
-    key.reserve(ev.time.size() + ev.priority.size() + ev.host.size() + ev.message.size() + 3);
-    key += ev.time;
-    key += ',';
-    key += ev.priority;
-    key += ',';
-    key += ev.host;
-    key += ',';
-    key += ev.message;
+    AppendEventFields(key, ev);
     return key;
 }
 

@@ -45,7 +45,7 @@ std::string DailyLogFileName(std::time_t t) {
     return name;
 }
 
-void AppendLogLine(std::string& out, const EventRecord& ev) {
+void AppendEventFields(std::string& out, const EventRecord& ev) {
     out.reserve(out.size() + ev.time.size() + ev.priority.size() + ev.host.size() +
                 ev.message.size() + 6);
     out += ev.time;
@@ -55,6 +55,10 @@ void AppendLogLine(std::string& out, const EventRecord& ev) {
     out += ev.host;
     out += ',';
     out += ev.message;
+}
+
+void AppendLogLine(std::string& out, const EventRecord& ev) {
+    AppendEventFields(out, ev);
     out += "\r\r\n";
 }
 
@@ -97,13 +101,7 @@ long ParseEventTime(std::string_view text) {
 
 std::string FormatMonitorMessage(MonitorKind kind, const EventRecord& ev) {
     std::string text = kind == MonitorKind::Add ? "Add:" : "Delete:";
-    text += ev.time;
-    text += ',';
-    text += ev.priority;
-    text += ',';
-    text += ev.host;
-    text += ',';
-    text += ev.message;
+    AppendEventFields(text, ev);
     return text;
 }
 

@@ -49,6 +49,9 @@ std::string DailyLogFileName(std::time_t t);
 
 // The line as it stands on disk, ending in CR CR LF.
 std::string FormatLogLine(const EventRecord& ev);
+
+// Appends the four fields joined by "," (the line without its line end).
+void AppendEventFields(std::string& out, const EventRecord& ev);
 // The same line added to the end of `out`.
 void AppendLogLine(std::string& out, const EventRecord& ev);
 
