@@ -180,18 +180,11 @@ bool CSyslogToolsOptions::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-QWidget* CSyslogToolsOptions::BuildStartup(QWidget* parent) {
-    auto* body = new QWidget(parent);
+QWidget* CSyslogToolsOptions::RadioColumn(QWidget* body, std::initializer_list<QRadioButton*> radios) {
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
-    startManual_ = new QRadioButton("Do not start Corvane automatically", body);
-    startManual_->setObjectName("startManualRadio");
-    startService_ = new QRadioButton("Automatically start Corvane as system service", body);
-    startService_->setObjectName("startServiceRadio");
-    startLogOn_ = new QRadioButton("Automatically start Corvane each time you reboot your computer", body);
-    startLogOn_->setObjectName("startLogOnRadio");
     auto* group = new QButtonGroup(body);
-    for (QRadioButton* r : {startManual_, startService_, startLogOn_}) {
+    for (QRadioButton* r : radios) {
         group->addButton(r);
         layout->addWidget(r);
         connect(r, &QRadioButton::clicked, this, &CSyslogToolsOptions::Changed);
@@ -199,21 +192,24 @@ QWidget* CSyslogToolsOptions::BuildStartup(QWidget* parent) {
     return body;
 }
 
+QWidget* CSyslogToolsOptions::BuildStartup(QWidget* parent) {
+    auto* body = new QWidget(parent);
+    startManual_ = new QRadioButton("Do not start Corvane automatically", body);
+    startManual_->setObjectName("startManualRadio");
+    startService_ = new QRadioButton("Automatically start Corvane as system service", body);
+    startService_->setObjectName("startServiceRadio");
+    startLogOn_ = new QRadioButton("Automatically start Corvane each time you reboot your computer", body);
+    startLogOn_->setObjectName("startLogOnRadio");
+    return RadioColumn(body, {startManual_, startService_, startLogOn_});
+}
+
 QWidget* CSyslogToolsOptions::BuildHosts(QWidget* parent) {
     auto* body = new QWidget(parent);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
     hostsAddress_ = new QRadioButton("Display hosts as host IP-Address (recommended)", body);
     hostsAddress_->setObjectName("hostsAddressRadio");
     hostsName_ = new QRadioButton("Display hosts as host Network-Name when available", body);
     hostsName_->setObjectName("hostsNameRadio");
-    auto* group = new QButtonGroup(body);
-    for (QRadioButton* r : {hostsAddress_, hostsName_}) {
-        group->addButton(r);
-        layout->addWidget(r);
-        connect(r, &QRadioButton::clicked, this, &CSyslogToolsOptions::Changed);
-    }
-    return body;
+    return RadioColumn(body, {hostsAddress_, hostsName_});
 }
 
 QWidget* CSyslogToolsOptions::BuildDate(QWidget* parent) {

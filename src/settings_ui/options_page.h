@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QScrollArea>
 #include <array>
 
@@ -53,6 +55,8 @@ private:
         WorkingSet<CFilterItem> set;
     };
 
+    // One column of exclusive radio buttons; a click on any is a change.
+    QWidget* RadioColumn(QWidget* body, std::initializer_list<QRadioButton*> radios);
     QWidget* BuildStartup(QWidget* parent);
     QWidget* BuildHosts(QWidget* parent);
     QWidget* BuildDate(QWidget* parent);
