@@ -12,36 +12,14 @@
 #include <thread>
 
 #include "config/settings_file.h"
+#include "engine/process_test_util.h"
 #include "smtp_test_peers.h"
 
 using namespace corvane;
 using namespace corvane::mailtest;
+using corvane::testing::FreeUdpPort;
+using corvane::testing::SendDatagram;
 
-namespace {
-
-int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-void SendDatagram(int port, const std::string& text) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
-}
-
-}  // namespace
 
 TEST(MailService, MatchingDatagramMailsEachRecipient) {
     const TestPki& pki = TestPki::Get();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,35 +15,13 @@
 
 #include "action_test_util.h"
 #include "config/settings_file.h"
+#include "engine/process_test_util.h"
 
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-int FreeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-void SendDatagram(int port, const std::string& bytes) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
-}
 
 // A datagram socket standing in for /dev/log.
 struct LogCapture {
@@ -67,25 +44,9 @@ struct LogCapture {
     }
 };
 
+// Nothing of the caller's CORVANE_ settings reaches the service.
 pid_t StartService(const std::vector<std::string>& extraEnv, const std::string& stderrPath) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) {
-        std::string_view v = *e;
-        if (!v.starts_with("CORVANE_")) env.emplace_back(v);
-    }
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = CORVANE_BINARY, arg = "/service";
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return SpawnService(extraEnv, stderrPath, {"CORVANE_"});
 }
 
 }  // namespace

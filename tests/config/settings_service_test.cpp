@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,8 +12,6 @@
 #include "config/archive_settings.h"
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
-
-extern char** environ;
 
 namespace corvane {
 namespace {
@@ -35,26 +32,9 @@ public:
     }
 
     bool Spawn() {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder_,
-                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port_)};
-        for (char** e = environ; *e; ++e) {
-            const std::string_view v = *e;
-            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT=")) {
-                env.emplace_back(v);
-            }
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = CORVANE_BINARY, arg = "/service";
-        char* argv[] = {program.data(), arg.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
+        pid_ = SpawnService({"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
+                            stderr_);
+        return pid_ > 0;
     }
     // Ready once it says it receives.
     bool StartReceiving() {

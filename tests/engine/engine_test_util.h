@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/process_test_util.h"
+
 namespace corvane::testing {
 
 // A fresh folder under /tmp, removed with everything in it.
@@ -31,40 +33,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// A UDP port nobody holds right now (bound to port 0, then released).
-inline int FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-// Sends each datagram from one socket to 127.0.0.1:port.
-class UdpSender {
-public:
-    explicit UdpSender(int port) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-        to_.sin_family = AF_INET;
-        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to_.sin_port = htons(static_cast<uint16_t>(port));
-        int size = 8 << 20;
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    }
-    ~UdpSender() { ::close(fd_); }
-    bool Send(std::string_view bytes) {
-        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to_),
-                        sizeof to_) == static_cast<ssize_t>(bytes.size());
-    }
-
-private:
-    int fd_;
-    sockaddr_in to_{};
 };
 
 // Waits until the condition holds, for at most `limit`; returns the last result.

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include "config/settings_file.h"
 #include "engine/event_record.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
-
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -44,25 +41,9 @@ public:
     }
 
     bool Spawn() {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder_,
-                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port_)};
-        for (char** e = environ; *e; ++e) {
-            std::string_view v = *e;
-            if (v.starts_with("CORVANE_DATA_DIR=") || v.starts_with("CORVANE_SYSLOG_PORT=")) continue;
-            env.emplace_back(v);
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = CORVANE_BINARY, arg = "/service";
-        char* argv[] = {program.data(), arg.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, StderrPath().c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
+        pid_ = SpawnService({"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
+                            StderrPath());
+        return pid_ > 0;
     }
     // Started and listening: the port is bound by the program.
     bool StartListening() {
