@@ -10,8 +10,11 @@
 
 #include "config/archive_settings.h"
 #include "platform/paths.h"
+#include "platform/file_io.h"
 
 namespace corvane {
+
+using platform::WriteAll;
 
 namespace {
 
@@ -49,17 +52,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int& err, std::s
         bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/log_store.h"
+#include "platform/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 
 namespace corvane::logstore {
+
+using platform::WriteAll;
 namespace {
 
 bool SameFile(int fd, const std::string& path);
@@ -69,18 +72,6 @@ void ShareNewFile(int fd) {
         (st.st_mode & 0660) != 0660) {
         ::fchmod(fd, 0660);
     }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 bool ReadFd(int fd, std::string& out) {

@@ -9,24 +9,11 @@
 
 #include "export/csv_field.h"
 #include "platform/paths.h"
+#include "platform/file_io.h"
 
 namespace corvane {
-namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
+using platform::WriteAll;
 std::string ExportFileName(bool exportCsv) { return exportCsv ? "Corvane.csv" : "Corvane.txt"; }
 
 void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow& row) {

@@ -7,24 +7,11 @@
 #include <cstring>
 
 #include "export/csv_field.h"
+#include "platform/file_io.h"
 
 namespace corvane {
-namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
+using platform::WriteAll;
 
 std::string ListExportSeparator(const std::string& path) {
     std::string sep;
