@@ -31,11 +31,12 @@ inline void GenerateEvents(const std::string& folder, size_t count, int days, in
             int64_t t = written < oldCount
                             ? now - oldAge - 3600 - static_cast<int64_t>(oldCount - written)
                             : now - static_cast<int64_t>(count - written);
-            EventRecord ev{std::to_string(t), priorities[written % 5],
-                           "10.0." + std::to_string(written % 200) + "." + std::to_string(written % 250),
-                           "sshd[" + std::to_string(1000 + written % 9000) +
-                               "]: Accepted publickey for admin from 192.168.1." +
-                               std::to_string(written % 254) + " port " + std::to_string(written)};
+            EventRecord ev{
+                std::to_string(t), priorities[written % 5],
+                "10.0." + std::to_string(written % 200) + "." + std::to_string(written % 250),
+                "sshd[" + std::to_string(1000 + written % 9000) +
+                    "]: Accepted publickey for admin from 192.168.1." +
+                    std::to_string(written % 254) + " port " + std::to_string(written)};
             buffer += FormatLogLine(ev);
         }
         char name[32];
@@ -45,7 +46,8 @@ inline void GenerateEvents(const std::string& folder, size_t count, int days, in
 }
 
 inline std::string MakeTempFolder(const char* tag) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
     return mkdtemp(tmpl.data());
 }
 

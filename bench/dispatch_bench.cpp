@@ -54,8 +54,9 @@ void EngineSideCost() {
     bench::Stopwatch w;
     for (int i = 0; i < n; ++i) dispatch.OnEventAccepted(Event(i), doc);
     double s = w.Seconds();
-    std::printf("dispatch, 10 actions (1 firing run+mail+log): %d events in %.3f s = %.0f events/s\n",
-                n, s, n / s);
+    std::printf(
+        "dispatch, 10 actions (1 firing run+mail+log): %d events in %.3f s = %.0f events/s\n", n, s,
+        n / s);
 }
 
 void Flood() {
@@ -69,23 +70,26 @@ void Flood() {
     bench::Stopwatch w;
     for (int i = 0; i < 100000; ++i) dispatch.OnEventAccepted(Event(i), doc);
     double s = w.Seconds();
-    std::printf("flood, 100,000 events with \"sleep 1\": dispatched in %.3f s (%.0f events/s), "
-                "%llu dropped, %d programs running\n",
-                s, 100000 / s, static_cast<unsigned long long>(workers.Dropped()),
-                workers.RunningPrograms());
+    std::printf(
+        "flood, 100,000 events with \"sleep 1\": dispatched in %.3f s (%.0f events/s), "
+        "%llu dropped, %d programs running\n",
+        s, 100000 / s, static_cast<unsigned long long>(workers.Dropped()),
+        workers.RunningPrograms());
 }
 
 void ProgramStarts() {
     auto slots = std::make_shared<ProgramSlots>(64);
     const int n = 2000;
     bench::Stopwatch w;
-    for (int i = 0; i < n; ++i) CSyslogThreadRun({{"/bin/true", std::to_string(i)}, "", "", ""}, slots).Run();
+    for (int i = 0; i < n; ++i)
+        CSyslogThreadRun({{"/bin/true", std::to_string(i)}, "", "", ""}, slots).Run();
     double started = w.Seconds();
     while (slots->Running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     double s = w.Seconds();
-    std::printf("run command, one worker: %d starts of /bin/true in %.3f s = %.0f starts/s, "
-                "all reaped after %.3f s\n",
-                n, started, n / started, s);
+    std::printf(
+        "run command, one worker: %d starts of /bin/true in %.3f s = %.0f starts/s, "
+        "all reaped after %.3f s\n",
+        n, started, n / started, s);
 }
 
 void SystemLogEntries() {

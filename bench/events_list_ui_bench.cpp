@@ -37,7 +37,9 @@ double CpuSeconds(clockid_t clock) {
     clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
-double ThreadCpu() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double ThreadCpu() {
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
 
 long PeakRssMb() {
     rusage u{};
@@ -47,10 +49,11 @@ long PeakRssMb() {
 
 EventRecord Stored(int64_t now, int i) {
     static const char* const pri[] = {"Security.Critical", "Local7.Informational", "Kernel.Warning",
-                                      "User.Notice", "Daemon.Error", "Mail.Debug"};
+                                      "User.Notice",       "Daemon.Error",         "Mail.Debug"};
     return {std::to_string(now - 1000000 + i), pri[i % 6], "10.0." + std::to_string(i % 200) + ".1",
-            "sshd[" + std::to_string(1000 + i % 5000) + "]: Accepted publickey for admin from 192.0.2." +
-                std::to_string(i % 250) + " port " + std::to_string(40000 + i % 20000)};
+            "sshd[" + std::to_string(1000 + i % 5000) +
+                "]: Accepted publickey for admin from 192.0.2." + std::to_string(i % 250) +
+                " port " + std::to_string(40000 + i % 20000)};
 }
 
 // Spins the event loop until done() or the limit; returns the longest gap
@@ -76,7 +79,8 @@ Stall RunMeasuringStalls(const std::function<bool()>& done, int limitMs) {
         lastCpu = cpu;
     });
     tick.start(5);
-    while (!done() && clock.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && clock.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     return worst;
 }
 
@@ -94,7 +98,9 @@ int main(int argc, char** argv) {
     {
         std::string chunk;
         for (int f = 0; f < 12; ++f) {
-            std::ofstream out(dir + "/2026-01-" + (f < 9 ? "0" : "") + std::to_string(f + 1) + ".log", std::ios::binary);
+            std::ofstream out(
+                dir + "/2026-01-" + (f < 9 ? "0" : "") + std::to_string(f + 1) + ".log",
+                std::ios::binary);
             for (int i = f * kRows / 12; i < (f + 1) * kRows / 12; ++i) {
                 chunk += FormatLogLine(Stored(now, i));
                 if (chunk.size() > (1 << 20)) {
@@ -124,8 +130,10 @@ int main(int argc, char** argv) {
     StartupLoadResult r = LoadStoredEvents(app, model.Rows(), now);
     model.EndBulkLoad();
     QApplication::processEvents();
-    std::printf("start-up load: %zu events from %zu files in %.2f s (%.2f s CPU); peak memory %ld MB (%ld MB before)\n",
-                r.rows, r.files, t.elapsed() / 1000.0, ThreadCpu() - loadCpu, PeakRssMb(), rssBefore);
+    std::printf(
+        "start-up load: %zu events from %zu files in %.2f s (%.2f s CPU); peak memory %ld MB (%ld "
+        "MB before)\n",
+        r.rows, r.files, t.elapsed() / 1000.0, ThreadCpu() - loadCpu, PeakRssMb(), rssBefore);
 
     // 100,000 "Delete:" for random stored events, through the reader path.
     std::mt19937 rng(1);
@@ -144,8 +152,10 @@ int main(int argc, char** argv) {
     const Stall deleteStall =
         RunMeasuringStalls([&] { return model.rowCount() == kRows - 100000; }, 60000);
     reader.join();
-    std::printf("100,000 Delete: against %d rows: %.2f s (rows left %d); GUI thread max stall %.0f ms wall, %.0f ms CPU\n",
-                kRows, t.elapsed() / 1000.0, model.rowCount(), deleteStall.wallMs, deleteStall.cpuMs);
+    std::printf(
+        "100,000 Delete: against %d rows: %.2f s (rows left %d); GUI thread max stall %.0f ms "
+        "wall, %.0f ms CPU\n",
+        kRows, t.elapsed() / 1000.0, model.rowCount(), deleteStall.wallMs, deleteStall.cpuMs);
 
     // 20,000 "Add:" per second for 10 s from an engine-side client over monitor.sock.
     CSyslogScanThread server(app, model, MonitorSocketPath(dir), app.monitorStop);
@@ -167,7 +177,8 @@ int main(int argc, char** argv) {
             // Paced: event i leaves at i / 20,000 s.
             std::this_thread::sleep_until(start + std::chrono::microseconds(i * 50));
             const std::string m = FormatMonitorMessage(MonitorKind::Add, Stored(now + 1000000, i));
-            if (::send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size())) ++sent;
+            if (::send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size()))
+                ++sent;
         }
         ::close(fd);
     });
@@ -177,8 +188,11 @@ int main(int argc, char** argv) {
     const Stall addStall = RunMeasuringStalls(
         [&] { return sent.load() == 200000 && model.rowCount() == startRows + 200000; }, 30000);
     engine.join();
-    std::printf("20,000 Add:/s for 10 s: %d sent, %d rows added in %.2f s; GUI thread max stall %.0f ms wall, %.0f ms CPU\n",
-                sent.load(), model.rowCount() - startRows, t.elapsed() / 1000.0, addStall.wallMs, addStall.cpuMs);
+    std::printf(
+        "20,000 Add:/s for 10 s: %d sent, %d rows added in %.2f s; GUI thread max stall %.0f ms "
+        "wall, %.0f ms CPU\n",
+        sent.load(), model.rowCount() - startRows, t.elapsed() / 1000.0, addStall.wallMs,
+        addStall.cpuMs);
     std::printf("peak memory at the end: %ld MB\n", PeakRssMb());
     app.monitorStop.Set();
     server.Join();

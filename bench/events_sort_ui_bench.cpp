@@ -48,14 +48,18 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     std::printf("rows loaded: %d\n", model.rowCount());
 
-    for (int column : {EventsModel::HostColumn, EventsModel::DateColumn, EventsModel::MessageColumn}) {
+    for (int column :
+         {EventsModel::HostColumn, EventsModel::DateColumn, EventsModel::MessageColumn}) {
         for (int click = 0; click < 2; ++click) {
             bench::Stopwatch sw;
             const double cpu = ThreadCpu();
             page.SortBy(column);
             QApplication::processEvents();
             std::printf("sort by %-8s %-10s %.3f s wall, %.3f s cpu\n",
-                        model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toUtf8().constData(),
+                        model.headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                            .toString()
+                            .toUtf8()
+                            .constData(),
                         click == 0 ? "(first)" : "(reverse)", sw.Seconds(), ThreadCpu() - cpu);
         }
     }
@@ -68,14 +72,16 @@ int main(int argc, char** argv) {
         const int r = pick(rng);
         selection.select(model.index(r, 0), model.index(r, EventsModel::ColumnCount - 1));
     }
-    page.List()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    page.List()->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const int before = model.rowCount();
     bench::Stopwatch sw;
     const double cpu = ThreadCpu();
     page.DeleteEvents();
     QApplication::processEvents();
-    std::printf("delete %d selected of %d: %.3f s wall, %.3f s cpu (rows left %d)\n", before - model.rowCount(),
-                before, sw.Seconds(), ThreadCpu() - cpu, model.rowCount());
+    std::printf("delete %d selected of %d: %.3f s wall, %.3f s cpu (rows left %d)\n",
+                before - model.rowCount(), before, sw.Seconds(), ThreadCpu() - cpu,
+                model.rowCount());
 
     std::filesystem::remove_all(app.dataFolder);
     return 0;

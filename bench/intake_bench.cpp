@@ -197,9 +197,11 @@ Result Measure(int port, size_t count, const std::string& folder, const std::str
 
 void Print(const char* name, const Result& r) {
     const double loss = r.sent ? 100.0 * (double(r.sent) - double(r.stored)) / double(r.sent) : 0;
-    std::printf("%-8s sent %zu  stored %zu  loss %.2f%%  %.0f msgs/s  (%.2f s, receiver CPU %.2f s = %.2f us/msg)\n",
-                name, r.sent, r.stored, loss, r.Rate(), r.seconds, r.cpu,
-                r.stored ? r.cpu * 1e6 / double(r.stored) : 0.0);
+    std::printf(
+        "%-8s sent %zu  stored %zu  loss %.2f%%  %.0f msgs/s  (%.2f s, receiver CPU %.2f s = %.2f "
+        "us/msg)\n",
+        name, r.sent, r.stored, loss, r.Rate(), r.seconds, r.cpu,
+        r.stored ? r.cpu * 1e6 / double(r.stored) : 0.0);
 }
 
 void StopProcess(pid_t pid) {

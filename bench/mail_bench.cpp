@@ -57,7 +57,8 @@ void Serve(int listenFd, std::atomic<bool>& stop) {
         char buf[8192];
         for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
             pending.append(buf, static_cast<size_t>(n));
-            for (size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2)) {
+            for (size_t end; (end = pending.find("\r\n")) != std::string::npos;
+                 pending.erase(0, end + 2)) {
                 std::string line = pending.substr(0, end);
                 if (data) {
                     if (line == ".") {
@@ -96,12 +97,14 @@ void Deliveries() {
     s.sender = "bench@example.com";
     const int count = 2000;
     int ok = 0;
-    std::string body = "Date: now\r\nPriority: User.Error\r\nHost: 10.0.0.9\r\nMessage: disk full\r\n";
+    std::string body =
+        "Date: now\r\nPriority: User.Error\r\nHost: 10.0.0.9\r\nMessage: disk full\r\n";
     double t = Seconds([&] {
-        for (int i = 0; i < count; ++i) ok += smtp::SendMail(s, "ops@example.com", "disk full", body).delivered;
+        for (int i = 0; i < count; ++i)
+            ok += smtp::SendMail(s, "ops@example.com", "disk full", body).delivered;
     });
-    std::printf("plain deliveries: %8.0f /s (%d of %d accepted, one connection each)\n", count / t, ok,
-                count);
+    std::printf("plain deliveries: %8.0f /s (%d of %d accepted, one connection each)\n", count / t,
+                ok, count);
     stop = true;
     shutdown(fd, SHUT_RDWR);
     close(fd);

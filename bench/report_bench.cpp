@@ -27,7 +27,9 @@ long PeakMiB() {
     }
     return -1;
 }
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void WriteLogs(const fs::path& folder, int events, int files, int hosts, int messages) {
     const char* priorities[] = {"User.Informational", "Kernel.Alert", "Local7.Debug", "Mail.Error"};
@@ -40,8 +42,10 @@ void WriteLogs(const fs::path& folder, int events, int files, int hosts, int mes
             EventRecord ev;
             ev.time = std::to_string(1704067200 + i / 10);
             ev.priority = priorities[i % 4];
-            ev.host = "10.0." + std::to_string((i % hosts) / 250) + "." + std::to_string((i % hosts) % 250);
-            ev.message = "sshd[" + std::to_string(i % messages) + "]: session opened for user admin by (uid=0)";
+            ev.host = "10.0." + std::to_string((i % hosts) / 250) + "." +
+                      std::to_string((i % hosts) % 250);
+            ev.message = "sshd[" + std::to_string(i % messages) +
+                         "]: session opened for user admin by (uid=0)";
             buffer += FormatLogLine(ev);
             if (buffer.size() > (1 << 20)) {
                 out << buffer;
@@ -68,10 +72,12 @@ void Run(const char* label, const fs::path& folder, ReportKind kind, int files) 
     auto t1 = std::chrono::steady_clock::now();
     SortGroups(data, true);
     auto t2 = std::chrono::steady_clock::now();
-    std::printf("%-16s events %zu groups %zu  load %.2f s  sort %.3f s  peak %ld MiB (baseline %ld MiB)  last %d%%\n",
-                label, data.eventCount(), data.order().size(),
-                std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
-                PeakMiB(), before, lastPercent);
+    std::printf(
+        "%-16s events %zu groups %zu  load %.2f s  sort %.3f s  peak %ld MiB (baseline %ld MiB)  "
+        "last %d%%\n",
+        label, data.eventCount(), data.order().size(),
+        std::chrono::duration<double>(t1 - t0).count(),
+        std::chrono::duration<double>(t2 - t1).count(), PeakMiB(), before, lastPercent);
 }
 
 }  // namespace
@@ -89,7 +95,8 @@ int main(int argc, char** argv) {
                     uintmax_t s = 0;
                     for (auto& e : fs::directory_iterator(folder)) s += e.file_size();
                     return s;
-                }()) / (1 << 20));
+                }()) /
+                    (1 << 20));
     Run("host report", folder, ReportKind::Host, files);
 
     WriteLogs(folder, events, files, 1000, 100000);

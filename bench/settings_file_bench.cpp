@@ -19,8 +19,8 @@ CCorvaneDoc Large(int filters, int actions) {
     for (int i = 0; i < filters; ++i) {
         doc.includeFilters["include " + std::to_string(i)] =
             CFilterItem{"10.0.0." + std::to_string(i % 256), "32", "Local7", "*", "*disk*"};
-        doc.excludeFilters["exclude " + std::to_string(i)] =
-            CFilterItem{"255.255.255.255", "32", "none", "none", "*noise " + std::to_string(i) + "*"};
+        doc.excludeFilters["exclude " + std::to_string(i)] = CFilterItem{
+            "255.255.255.255", "32", "none", "none", "*noise " + std::to_string(i) + "*"};
     }
     for (int i = 0; i < actions; ++i) {
         CActionItem a;
@@ -53,14 +53,16 @@ int main() {
             CCorvaneDoc back;
             ReadSettingsArchive(bytes, back, nullptr);
         });
-        const double save = MillisPerRun(runs / 10 + 1, [&] { SaveSettings(folder, doc, nullptr); });
+        const double save =
+            MillisPerRun(runs / 10 + 1, [&] { SaveSettings(folder, doc, nullptr); });
         const double load = MillisPerRun(runs, [&] {
             CCorvaneDoc back;
             OnNewDocument(folder, back, nullptr);
         });
-        std::printf("%5d+%5d filters, %4d actions, %8zu bytes: write %.3f ms, read %.3f ms, "
-                    "save with sync %.3f ms, load %.3f ms\n",
-                    filters, filters, actions, bytes.size(), write, read, save, load);
+        std::printf(
+            "%5d+%5d filters, %4d actions, %8zu bytes: write %.3f ms, read %.3f ms, "
+            "save with sync %.3f ms, load %.3f ms\n",
+            filters, filters, actions, bytes.size(), write, read, save, load);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -6,7 +6,9 @@
 namespace corvane {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -74,6 +76,8 @@ void DeliverMailJob(const MailJob& job, const MailOutcome& onEach) {
     }
 }
 
-void DeliverMailJob(const MailJob& job) { DeliverMailJob(job, nullptr); }
+void DeliverMailJob(const MailJob& job) {
+    DeliverMailJob(job, nullptr);
+}
 
 }  // namespace corvane

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 #include "actions/throttled_report.h"
 #include "platform/pam_auth.h"
 #include "platform/spawn.h"
@@ -30,8 +29,9 @@ std::vector<std::string> UserEnvironment(const platform::UserAccount& account) {
     env.push_back("USER=" + account.name);
     env.push_back("LOGNAME=" + account.name);
     env.push_back("SHELL=" + account.shell);
-    env.push_back(account.uid == 0 ? "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-                                   : "PATH=/usr/local/bin:/usr/bin:/bin");
+    env.push_back(account.uid == 0
+                      ? "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+                      : "PATH=/usr/local/bin:/usr/bin:/bin");
     for (auto& entry : platform::GraphicalSessionEnvironment(account.uid, account.name)) {
         env.push_back(std::move(entry));
     }
@@ -64,7 +64,8 @@ std::vector<std::string> SplitCommandWords(std::string_view text) {
         } else if (c == '"') {
             ++i;
             while (i < text.size() && text[i] != '"') {
-                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    (text[i + 1] == '"' || text[i + 1] == '\\')) {
                     ++i;
                 }
                 word.push_back(text[i]);
@@ -129,8 +130,8 @@ void CSyslogThreadRun::Run() {
         }
         if (account) {
             request.env = UserEnvironment(*account);
-            request.identity = platform::SpawnIdentity{account->uid, account->gid, account->groups,
-                                                       account->home};
+            request.identity =
+                platform::SpawnIdentity{account->uid, account->gid, account->groups, account->home};
         }
     }
     if (!request.identity) request.env = platform::CurrentEnvironment();

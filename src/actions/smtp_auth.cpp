@@ -44,11 +44,16 @@ AuthMechanism ChooseMechanism(std::string_view reply) {
 
 const char* MechanismName(AuthMechanism m) {
     switch (m) {
-        case AuthMechanism::Login: return "LOGIN";
-        case AuthMechanism::Plain: return "PLAIN";
-        case AuthMechanism::CramMd5: return "CRAM-MD5";
-        case AuthMechanism::DigestMd5: return "DIGEST-MD5";
-        default: return "";
+        case AuthMechanism::Login:
+            return "LOGIN";
+        case AuthMechanism::Plain:
+            return "PLAIN";
+        case AuthMechanism::CramMd5:
+            return "CRAM-MD5";
+        case AuthMechanism::DigestMd5:
+            return "DIGEST-MD5";
+        default:
+            return "";
     }
 }
 
@@ -87,7 +92,8 @@ std::string DigestMd5Response(std::string_view user, std::string_view password,
     a1.append(":").append(c.nonce).append(":").append(cnonce);
     std::string ha1 = MD5(a1).hex_digest();
     std::string ha2 = MD5("AUTHENTICATE:" + std::string(digestUri)).hex_digest();
-    std::string kd = ha1 + ":" + c.nonce + ":" + nc + ":" + std::string(cnonce) + ":" + qop + ":" + ha2;
+    std::string kd =
+        ha1 + ":" + c.nonce + ":" + nc + ":" + std::string(cnonce) + ":" + qop + ":" + ha2;
     std::string response = MD5(kd).hex_digest();
 
     std::string text = "charset=utf-8,username=\"" + std::string(user) + "\"";
@@ -106,7 +112,8 @@ std::string MakeClientNonce() {
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
         // Falls back to the clock; still unique per delivery.
         auto now = std::chrono::system_clock::now().time_since_epoch().count();
-        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(now >> (i % 8 * 8));
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(now >> (i % 8 * 8));
     }
     return HexLower({reinterpret_cast<const char*>(bytes), sizeof bytes});
 }
@@ -124,8 +131,7 @@ bool Authenticate(Session& s, AuthMechanism m, const std::string& user,
             return s.Send("AUTH PLAIN " + PlainToken(user, password) + "\r\n", "AUTH PLAIN") &&
                    s.Expect(235, "the login (AUTH PLAIN)");
         case AuthMechanism::CramMd5:
-            return s.Send("AUTH CRAM-MD5\r\n", "AUTH CRAM-MD5") &&
-                   s.Expect(334, "AUTH CRAM-MD5") &&
+            return s.Send("AUTH CRAM-MD5\r\n", "AUTH CRAM-MD5") && s.Expect(334, "AUTH CRAM-MD5") &&
                    s.Send(CramMd5Response(user, password, Challenge(s.reply())) + "\r\n",
                           "the CRAM-MD5 response") &&
                    s.Expect(235, "the login (CRAM-MD5)");

@@ -105,8 +105,8 @@ bool SendEnvelope(Session& s, const SmtpSettings& cfg, const std::string& recipi
     message += "\r\n\r\n.\r\n";
     return s.Send("MAIL FROM:<" + sender + ">\r\n", "MAIL FROM") && s.Expect(250, "MAIL FROM") &&
            s.Send("RCPT TO:<" + recipient + ">\r\n", "RCPT TO") && s.Expect(250, "RCPT TO") &&
-           s.Send("DATA\r\n", "DATA") && s.Expect(354, "DATA") &&
-           s.Send(message, "the message") && s.Expect(250, "the message");
+           s.Send("DATA\r\n", "DATA") && s.Expect(354, "DATA") && s.Send(message, "the message") &&
+           s.Expect(250, "the message");
 }
 
 // Replaces every form of the password a server might echo back.

@@ -9,8 +9,8 @@ void Session::FailIo(IoStatus status, std::string_view what) {
     std::string step(what);
     switch (status) {
         case IoStatus::Timeout:
-            Fail("no answer from the server within " +
-                 std::to_string(timeout_.count() / 1000) + " seconds (" + step + ")");
+            Fail("no answer from the server within " + std::to_string(timeout_.count() / 1000) +
+                 " seconds (" + step + ")");
             break;
         case IoStatus::Closed:
             Fail("the server closed the connection (" + step + ")");

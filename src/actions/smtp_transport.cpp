@@ -43,7 +43,8 @@ std::string LastSslError() {
 bool IsIpLiteral(const std::string& host) {
     in_addr a4;
     in6_addr a6;
-    return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+    return inet_pton(AF_INET, host.c_str(), &a4) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &a6) == 1;
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ bool Transport::Connect(const std::string& host, uint16_t port, Clock::time_poin
                 soError == 0) {
                 break;
             }
-            lastError = st == IoStatus::Timeout ? "timed out" : std::strerror(soError ? soError : errno);
+            lastError =
+                st == IoStatus::Timeout ? "timed out" : std::strerror(soError ? soError : errno);
         } else {
             lastError = std::strerror(errno);
         }
@@ -149,8 +151,8 @@ bool Transport::StartTls(const std::string& security, const std::string& host,
         }
         long verify = SSL_get_verify_result(ssl_);
         if (verify != X509_V_OK) {
-            *error = "certificate of " + host + " refused: " +
-                     X509_verify_cert_error_string(verify);
+            *error =
+                "certificate of " + host + " refused: " + X509_verify_cert_error_string(verify);
             ERR_clear_error();
         } else {
             *error = "TLS handshake with " + host + " failed: " + LastSslError();
@@ -165,15 +167,19 @@ IoStatus Transport::SendAll(std::string_view data, Clock::time_point deadline) {
         IoStatus st = IoStatus::Ok;
         if (ssl_ != nullptr) {
             ERR_clear_error();
-            int n = SSL_write(ssl_, data.data(), static_cast<int>(std::min<size_t>(data.size(), 1 << 20)));
+            int n = SSL_write(ssl_, data.data(),
+                              static_cast<int>(std::min<size_t>(data.size(), 1 << 20)));
             if (n > 0) {
                 data.remove_prefix(static_cast<size_t>(n));
                 continue;
             }
             int err = SSL_get_error(ssl_, n);
-            if (err == SSL_ERROR_WANT_WRITE) st = WaitFor(POLLOUT, deadline);
-            else if (err == SSL_ERROR_WANT_READ) st = WaitFor(POLLIN, deadline);
-            else return IoStatus::Error;
+            if (err == SSL_ERROR_WANT_WRITE)
+                st = WaitFor(POLLOUT, deadline);
+            else if (err == SSL_ERROR_WANT_READ)
+                st = WaitFor(POLLIN, deadline);
+            else
+                return IoStatus::Error;
         } else {
             ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
             if (n >= 0) {
@@ -202,11 +208,16 @@ IoStatus Transport::Receive(std::string& out, Clock::time_point deadline) {
                 return IoStatus::Ok;
             }
             int err = SSL_get_error(ssl_, n);
-            if (err == SSL_ERROR_WANT_READ) st = WaitFor(POLLIN, deadline);
-            else if (err == SSL_ERROR_WANT_WRITE) st = WaitFor(POLLOUT, deadline);
-            else if (err == SSL_ERROR_ZERO_RETURN) return IoStatus::Closed;
-            else if (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) return IoStatus::Closed;
-            else return IoStatus::Error;
+            if (err == SSL_ERROR_WANT_READ)
+                st = WaitFor(POLLIN, deadline);
+            else if (err == SSL_ERROR_WANT_WRITE)
+                st = WaitFor(POLLOUT, deadline);
+            else if (err == SSL_ERROR_ZERO_RETURN)
+                return IoStatus::Closed;
+            else if (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0)
+                return IoStatus::Closed;
+            else
+                return IoStatus::Error;
         } else {
             ssize_t n = recv(fd_, buf, sizeof buf, 0);
             if (n > 0) {

@@ -32,8 +32,8 @@ public:
 
     // TLS 1.2 or newer; verifies the chain against the default trust store and
     // the certificate against `host`. `security` is "SSL" or "TLS".
-    bool StartTls(const std::string& security, const std::string& host,
-                  Clock::time_point deadline, std::string* error);
+    bool StartTls(const std::string& security, const std::string& host, Clock::time_point deadline,
+                  std::string* error);
 
     IoStatus SendAll(std::string_view data, Clock::time_point deadline);
     // Appends what is waiting (at least one byte) to `out`.

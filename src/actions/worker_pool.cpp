@@ -8,10 +8,9 @@ WorkerPool::WorkerPool(std::string name, int threads, size_t capacity, Report re
                        std::chrono::steady_clock::duration reportInterval)
     : name_(std::move(name)),
       capacity_(capacity),
-      report_(report ? std::move(report)
-                     : Report([](const std::string& text) {
-                           std::fprintf(stderr, "corvane: %s\n", text.c_str());
-                       })),
+      report_(report ? std::move(report) : Report([](const std::string& text) {
+          std::fprintf(stderr, "corvane: %s\n", text.c_str());
+      })),
       interval_(reportInterval) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
@@ -21,7 +20,8 @@ WorkerPool::~WorkerPool() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        if (unreported_ > 0) reportedOnce_ = false;  // the last count is told, whatever the interval
+        if (unreported_ > 0)
+            reportedOnce_ = false;  // the last count is told, whatever the interval
         ReportDropsLocked(std::chrono::steady_clock::now());
     }
     wake_.notify_all();
@@ -51,9 +51,8 @@ uint64_t WorkerPool::Dropped() const {
 
 void WorkerPool::ReportDropsLocked(std::chrono::steady_clock::time_point now) {
     if (unreported_ == 0 || (reportedOnce_ && now - lastReport_ < interval_)) return;
-    report_(std::to_string(unreported_) + " " + name_ +
-            " command(s) dropped: too many waiting (" + std::to_string(dropped_) +
-            " dropped since start)");
+    report_(std::to_string(unreported_) + " " + name_ + " command(s) dropped: too many waiting (" +
+            std::to_string(dropped_) + " dropped since start)");
     unreported_ = 0;
     reportedOnce_ = true;
     lastReport_ = now;

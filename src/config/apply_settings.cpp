@@ -8,19 +8,20 @@
 namespace corvane {
 
 const std::array<const char*, kSeverityClassCount> PopupTreeTexts = {
-    "Display popup on Emergency events", "Display popup on Alerting events",
-    "Display popup on Critical events",  "Display popup on Error events",
-    "Display popup on Warning events",   "Display popup on Notice events",
+    "Display popup on Emergency events",   "Display popup on Alerting events",
+    "Display popup on Critical events",    "Display popup on Error events",
+    "Display popup on Warning events",     "Display popup on Notice events",
     "Display popup on Information events", "Display popup on Debug events",
     "Display popup on Unknown events"};
 const std::array<const char*, kSeverityClassCount> SoundTreeTexts = {
-    "Play popup on Emergency events", "Play popup on Alerting events",
-    "Play popup on Critical events",  "Play popup on Error events",
-    "Play popup on Warning events",   "Play popup on Notice events",
+    "Play popup on Emergency events",   "Play popup on Alerting events",
+    "Play popup on Critical events",    "Play popup on Error events",
+    "Play popup on Warning events",     "Play popup on Notice events",
     "Play popup on Information events", "Play popup on Debug events",
     "Play popup on Unknown events"};
-const std::array<const char*, 8> DateNotations = {"MM/dd/yyyy", "dd/MM/yyyy", "MM.dd.yyyy", "dd.MM.yyyy",
-                                                  "MM-dd-yyyy", "dd-MM-yyyy", "yyyy-MM-dd", "yyyy-dd-MM"};
+const std::array<const char*, 8> DateNotations = {"MM/dd/yyyy", "dd/MM/yyyy", "MM.dd.yyyy",
+                                                  "dd.MM.yyyy", "MM-dd-yyyy", "dd-MM-yyyy",
+                                                  "yyyy-MM-dd", "yyyy-dd-MM"};
 const std::array<const char*, 6> TimeNotations = {"H:m:s",       "H:mm:ss",       "HH:mm:ss",
                                                   "h:m:s AM/PM", "h:mm:ss AM/PM", "hh:mm:ss AM/PM"};
 const std::array<const char*, 3> RemovalUnitNames = {"Minutes", "Hours", "Days"};
@@ -74,7 +75,8 @@ void ApplyOptions(const OptionsValues& v, CCorvaneDoc& doc) {
 }
 
 DisplayChange CompareDisplay(const CCorvaneDoc& before, const CCorvaneDoc& after) {
-    return {before.dateTimeFormat != after.dateTimeFormat, before.severityLevel != after.severityLevel};
+    return {before.dateTimeFormat != after.dateTimeFormat,
+            before.severityLevel != after.severityLevel};
 }
 
 }  // namespace corvane

@@ -29,7 +29,7 @@ struct OptionsValues {
     std::array<int, kSeverityClassCount> levels{};
     std::array<std::string, kSeverityClassCount> removalAgeText;  // empty when switched off
     std::array<int, kSeverityClassCount> removalUnit{};           // -1 when none is selected
-    std::string popupSecondsText;  // empty when popups are off
+    std::string popupSecondsText;                                 // empty when popups are off
     std::string soundFile;
     bool popupOn = false;
     std::vector<std::string> popupTicked;  // tree order

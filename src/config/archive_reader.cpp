@@ -51,8 +51,8 @@ bool ArchiveReader::Byte(uint8_t& value) {
 bool ArchiveReader::Word(uint16_t& value) {
     std::string_view bytes;
     if (!Take(2, bytes)) return false;
-    value = static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) |
-                                  static_cast<uint8_t>(bytes[1]) << 8);
+    value =
+        static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
     return true;
 }
 

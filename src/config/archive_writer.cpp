@@ -14,7 +14,9 @@ void ArchiveWriter::Dword(uint32_t value) {
     Word(static_cast<uint16_t>(value >> 16));
 }
 
-void ArchiveWriter::Int(int32_t value) { Dword(static_cast<uint32_t>(value)); }
+void ArchiveWriter::Int(int32_t value) {
+    Dword(static_cast<uint32_t>(value));
+}
 
 void ArchiveWriter::Text(std::string_view text) {
     const size_t length = text.size();

@@ -15,7 +15,8 @@ bool SplitGroups(std::string_view text, std::array<int, 4>& values, int& groups,
     for (;;) {
         if (groups == 4) return false;
         size_t dot = text.find('.', start);
-        std::string_view group = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        std::string_view group =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
         if (group.size() > 3) return false;
         int value = 0;
         for (char c : group) {

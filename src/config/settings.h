@@ -61,7 +61,8 @@ struct CCorvaneDoc {
     std::string smtpUser;
     std::string smtpPassword;
     std::string smtpSecurity;
-    std::string mailBody = "Date: $date\r\nPriority: $priority\r\nHost: $host\r\nMessage: $message\r\n";
+    std::string mailBody =
+        "Date: $date\r\nPriority: $priority\r\nHost: $host\r\nMessage: $message\r\n";
     std::string mailSubject = "$message";
     std::map<std::string, CActionItem> actions;
     int exportSql = 0;

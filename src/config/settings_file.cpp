@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "config/archive_settings.h"
-#include "platform/paths.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 
 namespace corvane {
 
@@ -18,7 +18,9 @@ using platform::WriteAll;
 
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 // Reads the whole file. On failure `err` holds the errno, or 0 with `error`
 // set when the path is no regular file.
@@ -153,7 +155,9 @@ bool OnNewDocument(const std::string& dataFolder, CCorvaneDoc& doc, std::string*
         int err = 0;
         if (ReadWholeFile(path, bytes, err, &why)) {
             if (ReadSettingsArchive(bytes, doc, &why)) return true;
-            if (error) *error = "cannot read settings file " + path + ": " + why + "; the file is left as it is";
+            if (error)
+                *error = "cannot read settings file " + path + ": " + why +
+                         "; the file is left as it is";
             return false;
         }
         // Only a missing file is made anew; one that exists but cannot be read

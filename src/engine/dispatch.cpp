@@ -25,7 +25,7 @@ constexpr std::array<Macro, 4> kMacros{{{"$host", &MacroValues::host},
 MacroValues MacroValuesOf(const AcceptedEvent& event, const CCorvaneDoc& settings) {
     MacroValues values;
     values.host = settings.hostsDisplay != 0 && !event.resolvedName.empty() ? event.resolvedName
-                                                                             : event.address;
+                                                                            : event.address;
     values.date = FormatDisplayDate(ParseEventTime(event.record.time), settings.dateTimeFormat);
     values.priority = event.record.priority;
     values.message = event.record.message;
@@ -42,7 +42,8 @@ std::string ExpandMacros(std::string text, const MacroValues& values, bool quote
     return text;
 }
 
-std::vector<std::string> ExpandMacroWords(std::vector<std::string> words, const MacroValues& values) {
+std::vector<std::string> ExpandMacroWords(std::vector<std::string> words,
+                                          const MacroValues& values) {
     for (const Macro& macro : kMacros) {
         for (auto& word : words) {
             size_t at = word.find(macro.name);

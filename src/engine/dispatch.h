@@ -30,7 +30,8 @@ std::string ExpandMacros(std::string text, const MacroValues& values, bool quote
 // The same replacements over words that are already split: each macro's
 // first occurrence, searched word by word, gets its value inside that word,
 // so a value is always part of exactly one argument whatever it holds.
-std::vector<std::string> ExpandMacroWords(std::vector<std::string> words, const MacroValues& values);
+std::vector<std::string> ExpandMacroWords(std::vector<std::string> words,
+                                          const MacroValues& values);
 
 // Where the dispatch hands its commands; the workers, or a test's capture.
 class IActionSink {

@@ -20,8 +20,8 @@ struct StoredEventSelection {
 };
 
 struct StoredEventDeletion {
-    std::vector<EventRecord> removed;       // in file and line order
-    std::vector<std::string> failedFiles;   // not rewritten; their lines stay
+    std::vector<EventRecord> removed;      // in file and line order
+    std::vector<std::string> failedFiles;  // not rewritten; their lines stay
 };
 
 // Removes the selected events from the given log files under the log-file

@@ -5,9 +5,9 @@
 namespace corvane {
 
 const std::array<const char*, 24> FacilityNames = {
-    "Kernel", "User",  "Mail",  "System", "Security", "Internal", "Printer", "News",
-    "UUCP",   "Clock", "Security", "FTP", "NTP",      "Audit",    "Alert",   "Clock",
-    "Local0", "Local1", "Local2", "Local3", "Local4",  "Local5",   "Local6",  "Local7",
+    "Kernel", "User",   "Mail",     "System", "Security", "Internal", "Printer", "News",
+    "UUCP",   "Clock",  "Security", "FTP",    "NTP",      "Audit",    "Alert",   "Clock",
+    "Local0", "Local1", "Local2",   "Local3", "Local4",   "Local5",   "Local6",  "Local7",
 };
 
 const std::array<const char*, 8> SeverityNames = {
@@ -15,8 +15,8 @@ const std::array<const char*, 8> SeverityNames = {
 };
 
 const std::array<const char*, kSeverityClassCount> SeverityClassWords = {
-    "Emergency", "Alert", "Critical", "Error",   "Warning",
-    "Notice",    "Information", "Debug", "Unknown",
+    "Emergency", "Alert",       "Critical", "Error",   "Warning",
+    "Notice",    "Information", "Debug",    "Unknown",
 };
 
 std::string DecodePriority(int pri) {

@@ -1,5 +1,4 @@
 #include "engine/log_store.h"
-#include "platform/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/file_io.h"
 
 namespace corvane::logstore {
 
@@ -53,7 +54,8 @@ private:
 };
 
 bool SameFile(int fd, const std::string& path) {
-    struct stat byFd {}, byPath {};
+    struct stat byFd {
+    }, byPath{};
     return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byPath) == 0 &&
            byFd.st_ino == byPath.st_ino && byFd.st_dev == byPath.st_dev;
 }
@@ -110,7 +112,9 @@ bool Append(const std::string& path, std::string_view bytes) {
     return WriteAll(file.fd(), bytes);
 }
 
-Appender::~Appender() { Close(); }
+Appender::~Appender() {
+    Close();
+}
 
 void Appender::Close() {
     if (fd_ >= 0) ::close(fd_);

@@ -44,7 +44,7 @@ bool ReadLines(const std::string& path, const std::function<void(std::string_vie
 bool ReadAll(const std::string& path, std::string& out);
 
 struct RewriteResult {
-    bool ok = false;       // file read (and, when lines were dropped, written)
+    bool ok = false;  // file read (and, when lines were dropped, written)
     size_t kept = 0;
     size_t removed = 0;
     bool deleted = false;  // no line was left, the file is gone

@@ -7,9 +7,13 @@ namespace corvane {
 namespace {
 
 // The stored age is unsigned: 0 switches the class off, anything else is a limit.
-uint32_t AgeLimit(int age) { return static_cast<uint32_t>(age); }
+uint32_t AgeLimit(int age) {
+    return static_cast<uint32_t>(age);
+}
 
-bool UnitKnown(int unit) { return unit >= kUnitMinutes && unit <= kUnitDays; }
+bool UnitKnown(int unit) {
+    return unit >= kUnitMinutes && unit <= kUnitDays;
+}
 
 // The first two fields of a stored line, without copying it.
 void SplitTimeAndPriority(std::string_view line, std::string_view& time,
@@ -62,13 +66,18 @@ bool IsExpired(std::string_view time, std::string_view priority, int64_t now,
         }
         int64_t quotient;
         switch (rules.unit[i]) {
-            case kUnitMinutes: quotient = age / 60; break;
-            case kUnitHours: quotient = age / 3600; break;
+            case kUnitMinutes:
+                quotient = age / 60;
+                break;
+            case kUnitHours:
+                quotient = age / 3600;
+                break;
             case kUnitDays:
                 quotient = age / 3600;
                 limit *= 24;  // in 64 bits, so a large day count cannot wrap
                 break;
-            default: continue;
+            default:
+                continue;
         }
         if (quotient >= 0 && static_cast<uint64_t>(quotient) >= limit) return true;
     }

@@ -17,7 +17,8 @@ int OpenSyslogSocket(int port, std::string* error) {
         return -1;
     };
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (fd < 0) return fail(std::string("cannot create the UDP socket: ") + std::strerror(errno), -1);
+    if (fd < 0)
+        return fail(std::string("cannot create the UDP socket: ") + std::strerror(errno), -1);
 
     // SO_RCVBUFFORCE passes net.core.rmem_max but needs CAP_NET_ADMIN;
     // otherwise the plain request is capped at that limit.
@@ -34,7 +35,8 @@ int OpenSyslogSocket(int port, std::string* error) {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         const int err = errno;
-        std::string why = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(err);
+        std::string why =
+            "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(err);
         if (err == EADDRINUSE) {
             why += " (another syslog receiver, or another Corvane engine, holds the port)";
         } else if (err == EACCES) {

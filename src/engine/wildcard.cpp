@@ -3,7 +3,9 @@
 namespace corvane {
 namespace {
 
-inline char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Folded(std::string_view s) {
     std::string out(s);

@@ -11,7 +11,9 @@
 namespace corvane {
 namespace {
 
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+bool Cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load();
+}
 
 std::string QuoteIdentifier(const std::string& name, const std::string& quote) {
     if (quote.empty()) return name;
@@ -46,8 +48,8 @@ bool EnsureTable(odbc::Connection& db, const std::string& table, const std::stri
     }
     std::string type = LongTextType(db.DbmsName());
     odbc::Statement create(db);
-    if (!create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type +
-                           ", Priority " + type + ", Host " + type + ", Message " + type + ")")) {
+    if (!create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type + ", Priority " +
+                           type + ", Host " + type + ", Message " + type + ")")) {
         error = create.error();
         return false;
     }
@@ -93,7 +95,8 @@ bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<
 constexpr size_t kInsertBatch = 200;
 
 std::string InsertSql(const std::string& quotedTable, size_t rows) {
-    std::string sql = "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES ";
+    std::string sql =
+        "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES ";
     for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
     return sql;
 }
@@ -145,9 +148,8 @@ bool InsertBatched(odbc::Connection& db, const std::string& quotedTable,
 
 }  // namespace
 
-DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
-                                  const std::string& dbLocation, const std::string& table,
-                                  const std::atomic<bool>* cancel) {
+DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std::string& dbLocation,
+                                  const std::string& table, const std::atomic<bool>* cancel) {
     DbExportResult result;
     std::string connectionText = BuildConnectionText(dbLocation);
     if (connectionText.empty()) {
@@ -212,10 +214,11 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
         return result;
     }
 
-    const std::string deleteSql = "DELETE FROM " + quotedTable +
-                                  " WHERE Occurrence = ? AND Priority = ? AND Host = ? AND Message = ?";
-    const std::string insertSql = "INSERT INTO " + quotedTable +
-                                  " (Occurrence, Priority, Host, Message) VALUES (?, ?, ?, ?)";
+    const std::string deleteSql =
+        "DELETE FROM " + quotedTable +
+        " WHERE Occurrence = ? AND Priority = ? AND Host = ? AND Message = ?";
+    const std::string insertSql =
+        "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES (?, ?, ?, ?)";
 
     if (db.SetAutoCommit(false)) {
         size_t deleted = 0, inserted = 0;
@@ -242,7 +245,8 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
                     RunForRows(db, insertSql, toInsert, result.inserted, error, cancel, &failed);
     result.ok = prepared && failed == 0 && !Cancelled(cancel);
     if (failed > 0) {
-        result.error = std::to_string(failed) + " of " + std::to_string(toDelete.size() + toInsert.size()) +
+        result.error = std::to_string(failed) + " of " +
+                       std::to_string(toDelete.size() + toInsert.size()) +
                        " changes could not be written (" + error + ")";
     } else {
         result.error = error;

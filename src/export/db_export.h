@@ -31,8 +31,7 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
                                 const std::atomic<bool>* cancel = nullptr);
 
 // The same with the stored events already made into rows.
-DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows,
-                                  const std::string& dbLocation,
+DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std::string& dbLocation,
                                   const std::string& table = kDefaultExportTable,
                                   const std::atomic<bool>* cancel = nullptr);
 

@@ -29,7 +29,8 @@ void ExportRowMaker::Make(std::string_view line, ExportRow& row) {
     // Lines come without their LF; a CR inside ends the message as on reading.
     size_t end = message.find('\r');
     if (end != std::string_view::npos) message = message.substr(0, end);
-    while (!message.empty() && (message.back() == ' ' || (message.back() >= '\t' && message.back() <= '\r'))) {
+    while (!message.empty() &&
+           (message.back() == ' ' || (message.back() >= '\t' && message.back() <= '\r'))) {
         message.remove_suffix(1);
     }
 

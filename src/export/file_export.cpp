@@ -8,13 +8,15 @@
 #include <cstring>
 
 #include "export/csv_field.h"
-#include "platform/paths.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 
 namespace corvane {
 
 using platform::WriteAll;
-std::string ExportFileName(bool exportCsv) { return exportCsv ? "Corvane.csv" : "Corvane.txt"; }
+std::string ExportFileName(bool exportCsv) {
+    return exportCsv ? "Corvane.csv" : "Corvane.txt";
+}
 
 void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow& row) {
     const std::string* fields[4] = {&row.occurrence, &row.priority, &row.host, &row.message};

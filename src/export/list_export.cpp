@@ -22,11 +22,13 @@ std::string ListExportSeparator(const std::string& path) {
 
 ListExportResult ExportListRows(const std::string& path,
                                 const std::vector<std::vector<std::string>>& rows) {
-    return ExportListRows(path, rows.size(),
-                          [&rows](size_t row, std::vector<std::string>& fields) { fields = rows[row]; });
+    return ExportListRows(path, rows.size(), [&rows](size_t row, std::vector<std::string>& fields) {
+        fields = rows[row];
+    });
 }
 
-ListExportResult ExportListRows(const std::string& path, size_t rowCount, const ListRowSource& rowAt) {
+ListExportResult ExportListRows(const std::string& path, size_t rowCount,
+                                const ListRowSource& rowAt) {
     ListExportResult result;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -27,6 +27,7 @@ ListExportResult ExportListRows(const std::string& path,
 // The same for long lists: fills `fields` with the texts of row `row`
 // (0 .. rowCount-1), so no copy of the whole list is made.
 using ListRowSource = std::function<void(size_t row, std::vector<std::string>& fields)>;
-ListExportResult ExportListRows(const std::string& path, size_t rowCount, const ListRowSource& rowAt);
+ListExportResult ExportListRows(const std::string& path, size_t rowCount,
+                                const ListRowSource& rowAt);
 
 }  // namespace corvane

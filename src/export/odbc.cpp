@@ -2,7 +2,9 @@
 
 namespace corvane::odbc {
 namespace {
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 }  // namespace
 
 std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
@@ -59,9 +61,10 @@ bool Connection::Open(const std::string& connectionText, int loginTimeoutSeconds
         return false;
     }
     connected_ = true;
-    completed_ = outLength > 0 && static_cast<size_t>(outLength) < sizeof out
-                     ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(outLength))
-                     : connectionText;
+    completed_ =
+        outLength > 0 && static_cast<size_t>(outLength) < sizeof out
+            ? std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(outLength))
+            : connectionText;
     return true;
 }
 
@@ -77,13 +80,15 @@ std::string Connection::IdentifierQuote() {
     return quote == " " ? std::string() : quote;  // a blank means the driver has none
 }
 
-std::string Connection::DbmsName() { return GetInfoText(SQL_DBMS_NAME); }
+std::string Connection::DbmsName() {
+    return GetInfoText(SQL_DBMS_NAME);
+}
 
 bool Connection::SetAutoCommit(bool on) {
-    SQLRETURN rc = SQLSetConnectAttr(
-        dbc_, SQL_ATTR_AUTOCOMMIT,
-        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-        0);
+    SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                         on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                     0);
     if (!Succeeded(rc)) error_ = Diagnostics(SQL_HANDLE_DBC, dbc_);
     return Succeeded(rc);
 }
@@ -94,7 +99,9 @@ bool Connection::Commit() {
     return Succeeded(rc);
 }
 
-bool Connection::Rollback() { return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK)); }
+bool Connection::Rollback() {
+    return Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK));
+}
 
 Statement::Statement(Connection& connection) : connection_(connection) {
     if (!connection.IsOpen() ||
@@ -116,16 +123,16 @@ bool Statement::Check(SQLRETURN rc) {
 
 bool Statement::ExecDirect(const std::string& sql) {
     if (!ok()) return false;
-    SQLRETURN rc = SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                 SQL_NTS);
+    SQLRETURN rc =
+        SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     // A searched DELETE or UPDATE that touched no row reports SQL_NO_DATA.
     return rc == SQL_NO_DATA || Check(rc);
 }
 
 bool Statement::Prepare(const std::string& sql) {
     if (!ok()) return false;
-    return Check(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                            SQL_NTS));
+    return Check(
+        SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
 }
 
 void Statement::ReserveParameters(size_t count) {
@@ -143,8 +150,8 @@ bool Statement::BindText(SQLUSMALLINT index, std::string_view text) {
     static char empty[1] = {0};
     SQLPOINTER data = text.empty() ? static_cast<SQLPOINTER>(empty)
                                    : static_cast<SQLPOINTER>(const_cast<char*>(text.data()));
-    return Check(SQLBindParameter(stmt_, index, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, columnSize,
-                                  0, data, static_cast<SQLLEN>(text.size()), &indicator));
+    return Check(SQLBindParameter(stmt_, index, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, columnSize, 0,
+                                  data, static_cast<SQLLEN>(text.size()), &indicator));
 }
 
 bool Statement::Execute() {
@@ -173,8 +180,9 @@ bool Statement::GetText(SQLUSMALLINT column, std::string& out) {
         if (!Check(rc)) return false;
         if (indicator == SQL_NULL_DATA) return true;
         // With info: the buffer was filled up to its last byte (the terminator).
-        bool truncated = rc == SQL_SUCCESS_WITH_INFO &&
-                         (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer));
+        bool truncated =
+            rc == SQL_SUCCESS_WITH_INFO &&
+            (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer));
         if (truncated) {
             out.append(buffer, sizeof buffer - 1);
             continue;

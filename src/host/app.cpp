@@ -19,8 +19,8 @@ bool CCorvaneApp::StartEngineThread(std::string* error) {
             if (onHandedOver_) onHandedOver_();
         };
     }
-    const auto role =
-        runMode == RunMode::Service ? platform::EngineRole::Service : platform::EngineRole::Interface;
+    const auto role = runMode == RunMode::Service ? platform::EngineRole::Service
+                                                  : platform::EngineRole::Interface;
     return engine_->Start(role, error);
 }
 
@@ -29,7 +29,9 @@ bool CCorvaneApp::StopEngineThread(int waitMs) {
     return engine_->Stop(waitMs);
 }
 
-bool CCorvaneApp::EngineRunning() const { return engine_ && engine_->Running(); }
+bool CCorvaneApp::EngineRunning() const {
+    return engine_ && engine_->Running();
+}
 
 void CCorvaneApp::SetEngineHandedOver(std::function<void()> callback) {
     onHandedOver_ = std::move(callback);

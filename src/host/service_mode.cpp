@@ -70,7 +70,8 @@ int RunServiceMode() {
                 settings.Replace(std::move(next));
                 std::fprintf(stderr, "corvane: settings reloaded from %s\n", path.c_str());
             } else {
-                std::fprintf(stderr, "corvane: reload of %s failed, keeping the running settings: %s\n",
+                std::fprintf(stderr,
+                             "corvane: reload of %s failed, keeping the running settings: %s\n",
                              path.c_str(), error.c_str());
             }
             platform::NotifyServiceManager("READY=1");

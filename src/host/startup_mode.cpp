@@ -19,7 +19,8 @@ StartupState ReadStartupState(CCorvaneApp& app) {
     return state;
 }
 
-std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen, const StartupState& shown) {
+std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
+                                          const StartupState& shown) {
     std::vector<std::string> problems;
     std::string error;
     if (app.serviceControl) {

@@ -17,8 +17,9 @@ struct StartupState {
     bool autostartEntry = false;
     // The radio the page checks; the log-on entry wins over the service.
     StartupMode Shown() const {
-        return autostartEntry ? StartupMode::LogOn
-                              : serviceInstalled ? StartupMode::Service : StartupMode::Manual;
+        return autostartEntry     ? StartupMode::LogOn
+               : serviceInstalled ? StartupMode::Service
+                                  : StartupMode::Manual;
     }
 };
 
@@ -35,6 +36,7 @@ StartupState ReadStartupState(CCorvaneApp& app);
 // - LogOn chosen without an entry writes it; another mode removes an entry.
 // Returns one message per step that failed; a failed step changes nothing
 // in this process.
-std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen, const StartupState& shown);
+std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
+                                          const StartupState& shown);
 
 }  // namespace corvane

@@ -6,8 +6,8 @@
 namespace corvane {
 
 namespace {
-const char* const kPageNames[kPageCount] = {"homePage",    "scanPage",    "reportsPage", "toolsPage",
-                                            "optionsPage", "actionsPage", "exportPage"};
+const char* const kPageNames[kPageCount] = {
+    "homePage", "scanPage", "reportsPage", "toolsPage", "optionsPage", "actionsPage", "exportPage"};
 constexpr int kFooterHeight = 51;
 }  // namespace
 
@@ -48,17 +48,33 @@ void CCorvaneView::SetFooter(QWidget* footer) {
 void CCorvaneView::Navigate(Command command) {
     PageId target;
     switch (command) {
-    case Command::Home: target = PageId::Home; break;
-    case Command::Scan: target = PageId::Scan; break;
-    case Command::Reports: target = PageId::Reports; break;
-    case Command::Tools: target = PageId::Tools; break;
-    case Command::Options: target = PageId::Options; break;
-    case Command::Actions: target = PageId::Actions; break;
-    case Command::Export: target = PageId::Export; break;
-    default: return;
+        case Command::Home:
+            target = PageId::Home;
+            break;
+        case Command::Scan:
+            target = PageId::Scan;
+            break;
+        case Command::Reports:
+            target = PageId::Reports;
+            break;
+        case Command::Tools:
+            target = PageId::Tools;
+            break;
+        case Command::Options:
+            target = PageId::Options;
+            break;
+        case Command::Actions:
+            target = PageId::Actions;
+            break;
+        case Command::Export:
+            target = PageId::Export;
+            break;
+        default:
+            return;
     }
     if (IsSettingsPage(target) && !IsSettingsPage(current_)) {
-        lastMain_ = static_cast<Command>(static_cast<int>(Command::Home) + static_cast<int>(current_));
+        lastMain_ =
+            static_cast<Command>(static_cast<int>(Command::Home) + static_cast<int>(current_));
     }
     current_ = target;
     for (int i = 0; i < kPageCount; ++i) {
@@ -81,7 +97,9 @@ void CCorvaneView::Place() {
     footer_->setGeometry(30, settings.bottom() + 1, settings.width(), kFooterHeight);
 }
 
-void CCorvaneView::resizeEvent(QResizeEvent*) { Place(); }
+void CCorvaneView::resizeEvent(QResizeEvent*) {
+    Place();
+}
 
 void CCorvaneView::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -59,11 +59,13 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     if (!instance.TryBecomePrimary(&error)) {
         if (error.empty()) {
             if (!instance.AskPrimaryToShow(&error)) {
-                std::fprintf(stderr, "corvane: another window runs but did not answer: %s\n", error.c_str());
+                std::fprintf(stderr, "corvane: another window runs but did not answer: %s\n",
+                             error.c_str());
             }
             return 0;
         }
-        std::fprintf(stderr, "corvane: cannot check for another window (%s); going on\n", error.c_str());
+        std::fprintf(stderr, "corvane: cannot check for another window (%s); going on\n",
+                     error.c_str());
         error.clear();
     }
 
@@ -79,11 +81,13 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     }
     CCorvaneDoc doc;
     if (!OnNewDocument(app.dataFolder, doc, &error)) {
-        Warn(QString::fromStdString("The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
+        Warn(QString::fromStdString(
+            "The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
         // Save must not replace a file that exists but cannot be read with
         // these defaults; a missing file that could not be created is no loss.
         std::error_code ec;
-        if (std::filesystem::exists(platform::JoinPath(app.dataFolder, kSettingsFileName), ec) || ec) {
+        if (std::filesystem::exists(platform::JoinPath(app.dataFolder, kSettingsFileName), ec) ||
+            ec) {
             app.settingsLoadError = error.empty() ? "the settings file could not be read" : error;
         }
         error.clear();

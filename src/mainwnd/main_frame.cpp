@@ -11,8 +11,8 @@
 #include "mainwnd/about_dialog.h"
 #include "mainwnd/header_band.h"
 #include "mainwnd/help_window.h"
-#include "mainwnd/pictures.h"
 #include "mainwnd/page_slots.h"
+#include "mainwnd/pictures.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
 
@@ -31,7 +31,8 @@ CMainFrame::CMainFrame(CCorvaneApp& app, EventsModel& events, bool useTray, QWid
     helpMenu_->setObjectName("helpMenu");
     helpMenu_->addAction("Corvane Help...", this, [this] { Navigate(Command::Help); })
         ->setObjectName("helpAction");
-    helpMenu_->addAction("&About Corvane...", this, &CMainFrame::ShowAbout)->setObjectName("aboutAction");
+    helpMenu_->addAction("&About Corvane...", this, &CMainFrame::ShowAbout)
+        ->setObjectName("aboutAction");
     helpMenu_->addAction("Exit Corvane", this, &CMainFrame::Shutdown)->setObjectName("exitAction");
 
     auto* central = new QWidget(this);
@@ -68,26 +69,36 @@ CMainFrame::CMainFrame(CCorvaneApp& app, EventsModel& events, bool useTray, QWid
         tray_ = new QSystemTrayIcon(pictures::AppIcon(), this);
         tray_->setToolTip("Corvane");
         tray_->setContextMenu(trayMenu_);
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) OpenFromTray();
-        });
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) {
+                    if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+                        OpenFromTray();
+                });
         tray_->show();
     }
 }
 
-CMainFrame::~CMainFrame() { delete helpWindow_; }
+CMainFrame::~CMainFrame() {
+    delete helpWindow_;
+}
 
 void CMainFrame::Navigate(Command command) {
     switch (command) {
-    case Command::Open: OpenFromTray(); return;
-    case Command::Shutdown: Shutdown(); return;
-    case Command::Help: {
-        static const char* const topics[] = {"Home.html", "Scan.html", "Reports.html", "Tools.html",
-                                             "Tools.html", "Tools.html", "Tools.html"};
-        ShowHelp(isVisible() ? topics[static_cast<int>(view_->CurrentPage())] : "Welcome.html");
-        return;
-    }
-    default: view_->Navigate(command);
+        case Command::Open:
+            OpenFromTray();
+            return;
+        case Command::Shutdown:
+            Shutdown();
+            return;
+        case Command::Help: {
+            static const char* const topics[] = {"Home.html",  "Scan.html",  "Reports.html",
+                                                 "Tools.html", "Tools.html", "Tools.html",
+                                                 "Tools.html"};
+            ShowHelp(isVisible() ? topics[static_cast<int>(view_->CurrentPage())] : "Welcome.html");
+            return;
+        }
+        default:
+            view_->Navigate(command);
     }
 }
 
@@ -103,10 +114,11 @@ void CMainFrame::OpenFromTray() {
 
 void CMainFrame::Shutdown() {
     if (!app_.serviceInstalled) {
-        QMessageBox box(QMessageBox::Question, "Nostrelle Corvane",
-                        "Are you sure you want to stop Corvane? By clicking 'Yes' you will be shutting "
-                        "down syslog monitoring.",
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, isVisible() ? this : nullptr);
+        QMessageBox box(
+            QMessageBox::Question, "Nostrelle Corvane",
+            "Are you sure you want to stop Corvane? By clicking 'Yes' you will be shutting "
+            "down syslog monitoring.",
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, isVisible() ? this : nullptr);
         box.setObjectName("shutdownQuestion");
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes) return;

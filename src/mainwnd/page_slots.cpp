@@ -21,23 +21,26 @@ void InstallPages(CMainFrame& frame) {
     // the events list follow.
     auto* deletions = new StoredEventsSync(app, frame.Events(), &frame);
 
-    view->SetPage(PageId::Scan, new CSyslogScanDlg(app, frame.Events(),
-                                                   [&frame](Command c) { frame.Navigate(c); }, view));
-    view->SetPage(PageId::Reports,
-                  new CSyslogReportsDlg({app.dataFolder, [&app] { return app.settings.Get()->dateTimeFormat; },
-                                         deletions},
-                                        view));
-    view->SetPage(PageId::Tools, new CSyslogToolsDlg([&frame](Command c) { frame.Navigate(c); }, view));
+    view->SetPage(PageId::Scan,
+                  new CSyslogScanDlg(
+                      app, frame.Events(), [&frame](Command c) { frame.Navigate(c); }, view));
+    view->SetPage(
+        PageId::Reports,
+        new CSyslogReportsDlg(
+            {app.dataFolder, [&app] { return app.settings.Get()->dateTimeFormat; }, deletions},
+            view));
+    view->SetPage(PageId::Tools,
+                  new CSyslogToolsDlg([&frame](Command c) { frame.Navigate(c); }, view));
     view->SetPage(PageId::Options, new CSyslogToolsOptions(app, view));
     view->SetPage(PageId::Actions, new CSyslogToolsActions(app, view));
     view->SetPage(PageId::Export, new CSyslogToolsExport(view));
-    view->SetFooter(new CSyslogToolsFooter(
-        app, *view,
-        {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),
-         [&frame] {
-             if (frame.HomePage()) frame.HomePage()->RefreshHomePage();
-         }},
-        view));
+    view->SetFooter(
+        new CSyslogToolsFooter(app, *view,
+                               {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),
+                                [&frame] {
+                                    if (frame.HomePage()) frame.HomePage()->RefreshHomePage();
+                                }},
+                               view));
 }
 
 }  // namespace corvane

@@ -38,15 +38,27 @@ const char* const kShields[] = {"shield_ok.svg", "shield_warn.svg", "shield_alar
 
 }  // namespace
 
-QPixmap Shield(int level, int size) { return Render(kShields[std::clamp(level, 0, 2)], size); }
+QPixmap Shield(int level, int size) {
+    return Render(kShields[std::clamp(level, 0, 2)], size);
+}
 
-QIcon LevelIcon(int level) { return Multi(kShields[std::clamp(level, 0, 2)], {16, 24, 32}); }
+QIcon LevelIcon(int level) {
+    return Multi(kShields[std::clamp(level, 0, 2)], {16, 24, 32});
+}
 
-QIcon Toolbar(const QString& name) { return Multi("tb_" + name + ".svg", {26, 52}); }
+QIcon Toolbar(const QString& name) {
+    return Multi("tb_" + name + ".svg", {26, 52});
+}
 
-QIcon AppIcon() { return Multi("corvane.svg", {16, 22, 32, 48, 64, 128}); }
+QIcon AppIcon() {
+    return Multi("corvane.svg", {16, 22, 32, 48, 64, 128});
+}
 
-QIcon PlusBox() { return Multi("plus.svg", {11, 22}); }
-QIcon MinusBox() { return Multi("minus.svg", {11, 22}); }
+QIcon PlusBox() {
+    return Multi("plus.svg", {11, 22});
+}
+QIcon MinusBox() {
+    return Multi("minus.svg", {11, 22});
+}
 
 }  // namespace corvane::pictures

@@ -31,7 +31,9 @@ QFont Tahoma(int px, bool bold = false, bool underline = false) {
     return f;
 }
 
-QColor FromRgb(uint32_t rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+QColor FromRgb(uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+}
 
 }  // namespace
 
@@ -62,14 +64,17 @@ protected:
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick)
+            onClick();
     }
 };
 
 CSyslogPopup::CSyslogPopup(const PopupEvent& ev, int seconds, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus),
-      event_(ev), seconds_(seconds), band_(FromRgb(PopupLevelColor(ev.level))) {
+      event_(ev),
+      seconds_(seconds),
+      band_(FromRgb(PopupLevelColor(ev.level))) {
     setObjectName("popupAlert");
     setWindowTitle("Nostrelle Corvane Alert");
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -119,8 +124,9 @@ CSyslogPopup::CSyslogPopup(const PopupEvent& ev, int seconds, QWidget* parent)
     auto* link = new QLabel(this);
     link->setObjectName("popupLearnMore");
     link->setTextFormat(Qt::RichText);
-    link->setText("<a href=\"more\" style=\"color:#000080; text-decoration:underline;\">"
-                  "Learn more about this event...</a>");
+    link->setText(
+        "<a href=\"more\" style=\"color:#000080; text-decoration:underline;\">"
+        "Learn more about this event...</a>");
     link->setFont(Tahoma(13));
     link->setStyleSheet("background: transparent;");
     link->setFocusPolicy(Qt::NoFocus);

@@ -15,7 +15,8 @@ namespace {
 constexpr int kPollMs = 20;
 }  // namespace
 
-CSyslogThreadPopup::CSyslogThreadPopup(CCorvaneApp& app, QObject* parent) : QObject(parent), app_(app) {
+CSyslogThreadPopup::CSyslogThreadPopup(CCorvaneApp& app, QObject* parent)
+    : QObject(parent), app_(app) {
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &CSyslogThreadPopup::Poll);
 }
@@ -24,7 +25,9 @@ CSyslogThreadPopup::~CSyslogThreadPopup() {
     if (current_) delete current_.data();
 }
 
-void CSyslogThreadPopup::Start() { poll_.start(); }
+void CSyslogThreadPopup::Start() {
+    poll_.start();
+}
 
 void CSyslogThreadPopup::Poll() {
     while (!current_) {

@@ -27,7 +27,9 @@ public:
     void Start();
     CSyslogPopup* CurrentAlert() const { return current_; }
     // Called with each sound file played; tests watch it.
-    void SetSoundObserver(std::function<void(const QString&)> observer) { soundObserver_ = std::move(observer); }
+    void SetSoundObserver(std::function<void(const QString&)> observer) {
+        soundObserver_ = std::move(observer);
+    }
 
 signals:
     void alertShown(corvane::CSyslogPopup* alert);

@@ -76,7 +76,8 @@ void CMainSplash::paintEvent(QPaintEvent*) {
     detail.setPixelSize(13);
     p.setFont(detail);
     p.setPen(QColor(0xf0, 0xf0, 0xf0));
-    p.drawText(QRect(16, h - 26, w - 32, 18), Qt::AlignLeft | Qt::AlignVCenter, "Loading Corvane...");
+    p.drawText(QRect(16, h - 26, w - 32, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               "Loading Corvane...");
 }
 
 }  // namespace corvane

@@ -29,7 +29,9 @@ uint64_t HashFields(std::string_view a, std::string_view b, std::string_view c,
 
 }  // namespace
 
-EventRows::EventRows() { fenwick_.push_back(0); }
+EventRows::EventRows() {
+    fenwick_.push_back(0);
+}
 EventRows::~EventRows() = default;
 
 void EventRows::Reserve(size_t rows) {
@@ -72,7 +74,9 @@ const char* EventRows::StoreText(std::string_view a, std::string_view b, std::st
     return out;
 }
 
-void EventRows::PushTop(const EventRecord& ev) { PushTop(ev.time, ev.priority, ev.host, ev.message); }
+void EventRows::PushTop(const EventRecord& ev) {
+    PushTop(ev.time, ev.priority, ev.host, ev.message);
+}
 
 void EventRows::PushTop(std::string_view time, std::string_view priority, std::string_view host,
                         std::string_view message) {
@@ -111,7 +115,9 @@ EventRowView EventRows::ViewOf(const Slot& s) const {
     return v;
 }
 
-EventRowView EventRows::Row(size_t row) const { return ViewOf(slots_[SlotOfRow(row)]); }
+EventRowView EventRows::Row(size_t row) const {
+    return ViewOf(slots_[SlotOfRow(row)]);
+}
 
 EventRecord EventRows::Record(size_t row) const {
     EventRowView v = Row(row);

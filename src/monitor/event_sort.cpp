@@ -40,10 +40,14 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 std::string_view Text(const EventRowView& r, EventColumn column) {
     switch (column) {
-    case EventColumn::Priority: return r.priority;
-    case EventColumn::Host: return r.host;
-    case EventColumn::Message: return r.message;
-    case EventColumn::Date: return r.timeText;
+        case EventColumn::Priority:
+            return r.priority;
+        case EventColumn::Host:
+            return r.host;
+        case EventColumn::Message:
+            return r.message;
+        case EventColumn::Date:
+            return r.timeText;
     }
     return {};
 }
@@ -57,13 +61,15 @@ struct Keyed {
 
 int CompareEventRows(const EventRowView& a, const EventRowView& b, EventColumn column) {
     switch (column) {
-    case EventColumn::Date: return a.time < b.time ? -1 : (a.time > b.time ? 1 : 0);
-    case EventColumn::Host: {
-        const uint32_t ka = HostSortKey(a.host), kb = HostSortKey(b.host);
-        if (ka != kb) return ka < kb ? -1 : 1;
-        return CompareBytes(a.host, b.host);
-    }
-    default: return CompareBytes(Text(a, column), Text(b, column));
+        case EventColumn::Date:
+            return a.time < b.time ? -1 : (a.time > b.time ? 1 : 0);
+        case EventColumn::Host: {
+            const uint32_t ka = HostSortKey(a.host), kb = HostSortKey(b.host);
+            if (ka != kb) return ka < kb ? -1 : 1;
+            return CompareBytes(a.host, b.host);
+        }
+        default:
+            return CompareBytes(Text(a, column), Text(b, column));
     }
 }
 

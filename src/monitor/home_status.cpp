@@ -13,9 +13,9 @@ const std::array<const char*, 3> kBannerTexts = {
 };
 
 const std::array<const char*, kSeverityClassCount> kCountLabels = {
-    "Emergency events:", "Alerting events:",    "Critical events:",
-    "Error events:",     "Warning events:",     "Notice events:",
-    "Information events:", "Debug events:",     "Unknown events:",
+    "Emergency events:",   "Alerting events:", "Critical events:",
+    "Error events:",       "Warning events:",  "Notice events:",
+    "Information events:", "Debug events:",    "Unknown events:",
 };
 
 int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvaneDoc& settings) {

@@ -7,10 +7,13 @@
 namespace corvane {
 
 namespace {
-std::string Key(const EventRecord& ev) { return FormatLogLine(ev); }
+std::string Key(const EventRecord& ev) {
+    return FormatLogLine(ev);
+}
 }  // namespace
 
-ListDeletion DeleteListedEvents(const std::string& dataFolder, const std::vector<EventRecord>& selected) {
+ListDeletion DeleteListedEvents(const std::string& dataFolder,
+                                const std::vector<EventRecord>& selected) {
     ListDeletion out;
     out.stored = DeleteStoredEvents(logstore::ListLogFiles(dataFolder), {selected, {}});
     std::unordered_map<std::string, int> removed;

@@ -19,6 +19,7 @@ struct ListDeletion {
 // data folder, one stored line per selected row, found by the four raw
 // fields, and lowers nothing itself: callers lower the counters by
 // stored.removed.
-ListDeletion DeleteListedEvents(const std::string& dataFolder, const std::vector<EventRecord>& selected);
+ListDeletion DeleteListedEvents(const std::string& dataFolder,
+                                const std::vector<EventRecord>& selected);
 
 }  // namespace corvane

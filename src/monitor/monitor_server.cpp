@@ -70,14 +70,17 @@ bool CSyslogScanThread::Start(std::string* error) {
 
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0) {
-        if (!S_ISSOCK(st.st_mode)) return fail(path_ + " exists and is not a socket; it is left alone");
-        if (SomeoneListens(path_)) return fail("another Corvane window already listens on " + path_);
+        if (!S_ISSOCK(st.st_mode))
+            return fail(path_ + " exists and is not a socket; it is left alone");
+        if (SomeoneListens(path_))
+            return fail("another Corvane window already listens on " + path_);
     }
     struct stat folder {};
     if (::stat(Folder(path_).c_str(), &folder) == 0) folderGid_ = folder.st_gid;
 
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return fail(std::string("cannot create the monitor socket: ") + std::strerror(errno));
+    if (fd < 0)
+        return fail(std::string("cannot create the monitor socket: ") + std::strerror(errno));
     ::unlink(temp.c_str());
     // Bound under a private name and renamed over the old path, so the path
     // never names a half-made socket and a stale one is replaced in one step.
@@ -154,9 +157,10 @@ void CSyslogScanThread::Read(int fd) {
         if (fds[1].revents & POLLIN) break;
         ssize_t got = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the engine closed its end
+        if (got <= 0) break;                                     // the engine closed its end
         if (static_cast<size_t>(got) > buffer.size()) continue;  // never apply half a message
-        ApplyMonitorMessage(std::string_view(buffer.data(), static_cast<size_t>(got)), app_, target_);
+        ApplyMonitorMessage(std::string_view(buffer.data(), static_cast<size_t>(got)), app_,
+                            target_);
     }
     ::close(fd);
 }

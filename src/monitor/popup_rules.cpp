@@ -32,14 +32,16 @@ bool InSeverityList(const std::vector<std::string>& list, std::string_view sever
 
 PopupDecision DecidePopup(const PopupEvent& ev, const CCorvaneDoc& settings) {
     PopupDecision d;
-    d.playSound = !settings.soundFile.empty() && InSeverityList(settings.soundSeverities, ev.severityWord);
-    d.showAlert = settings.popupSeconds != 0 && InSeverityList(settings.popupSeverities, ev.severityWord);
+    d.playSound =
+        !settings.soundFile.empty() && InSeverityList(settings.soundSeverities, ev.severityWord);
+    d.showAlert =
+        settings.popupSeconds != 0 && InSeverityList(settings.popupSeverities, ev.severityWord);
     return d;
 }
 
 std::string PopupDetailsText(const PopupEvent& ev) {
-    return "Date: " + ev.dateText + "\r\nPriority: " + ev.record.priority + "\r\nHost: " + ev.record.host +
-           "\r\n\r\nMessage:\r\n" + ev.record.message;
+    return "Date: " + ev.dateText + "\r\nPriority: " + ev.record.priority +
+           "\r\nHost: " + ev.record.host + "\r\n\r\nMessage:\r\n" + ev.record.message;
 }
 
 uint32_t PopupLevelColor(int level) {

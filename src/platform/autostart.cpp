@@ -42,14 +42,18 @@ std::string ConfigHome() {
 
 }  // namespace
 
-std::string AutostartEntryPath() { return ConfigHome() + "/autostart/corvane.desktop"; }
+std::string AutostartEntryPath() {
+    return ConfigHome() + "/autostart/corvane.desktop";
+}
 
 std::string AutostartEntryText(const std::string& programFolder) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Corvane\n"
            "Comment=Monitors syslog events and notifications.\n"
-           "Exec=" + ExecWord(JoinPath(programFolder, "corvane")) + " /autoRun\n"
+           "Exec=" +
+           ExecWord(JoinPath(programFolder, "corvane")) +
+           " /autoRun\n"
            "Icon=corvane\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
@@ -66,7 +70,8 @@ bool XdgAutostart::HasEntry() {
     text << in.rdbuf();
     const std::string wanted = AutostartEntryText(programFolder_);
     const size_t exec = wanted.find("Exec=");
-    return text.str().find(wanted.substr(exec, wanted.find('\n', exec) - exec)) != std::string::npos;
+    return text.str().find(wanted.substr(exec, wanted.find('\n', exec) - exec)) !=
+           std::string::npos;
 }
 
 bool XdgAutostart::WriteEntry(std::string* error) {

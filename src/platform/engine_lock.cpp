@@ -25,10 +25,16 @@ constexpr const char* kServiceWord = "service";
 
 EngineLock::EngineLock(std::string dataFolder) : folder_(std::move(dataFolder)) {}
 
-EngineLock::~EngineLock() { Release(); }
+EngineLock::~EngineLock() {
+    Release();
+}
 
-std::string EngineLock::LockPath() const { return JoinPath(folder_, "engine.lock"); }
-std::string EngineLock::SocketPath() const { return JoinPath(folder_, "engine.sock"); }
+std::string EngineLock::LockPath() const {
+    return JoinPath(folder_, "engine.lock");
+}
+std::string EngineLock::SocketPath() const {
+    return JoinPath(folder_, "engine.sock");
+}
 
 std::string EngineLock::Holder() const {
     int fd = ::open(LockPath().c_str(), O_RDONLY | O_CLOEXEC);

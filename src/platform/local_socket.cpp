@@ -74,8 +74,9 @@ bool AskLocal(const std::string& path, const std::string& request, int timeoutMs
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     if (!ok && error) *error = "cannot reach " + path + ": " + std::strerror(errno);
     if (listening) *listening = ok;
-    if (ok) ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-                 static_cast<ssize_t>(request.size());
+    if (ok)
+        ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(request.size());
     std::string answer;
     if (ok) {
         ok = ReadMessage(fd, timeoutMs, &answer);

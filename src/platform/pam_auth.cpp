@@ -55,7 +55,9 @@ bool CheckUserPassword(const std::string& user, const std::string& password) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     Credentials creds{&user, &password};
-    struct pam_conv conv {Converse, &creds};
+    struct pam_conv conv {
+        Converse, &creds
+    };
     pam_handle_t* handle = nullptr;
     if (pam_start(ServiceName(), user.c_str(), &conv, &handle) != PAM_SUCCESS) return false;
     pam_set_item(handle, PAM_FAIL_DELAY, reinterpret_cast<const void*>(&NoFailDelay));

@@ -72,12 +72,16 @@ bool Run(const std::vector<std::string>& argv, std::string* error) {
 
 std::string UnitFileText(const std::string& programFolder) {
     return "[Unit]\n"
-           "Description=" + std::string(kServiceDescription) + "\n"
+           "Description=" +
+           std::string(kServiceDescription) +
+           "\n"
            "After=network.target\n"
            "\n"
            "[Service]\n"
            "Type=notify\n"
-           "ExecStart=" + UnitWord(JoinPath(programFolder, "corvane")) + " /service\n"
+           "ExecStart=" +
+           UnitWord(JoinPath(programFolder, "corvane")) +
+           " /service\n"
            "ExecReload=/bin/kill -HUP $MAINPID\n"
            "Restart=on-failure\n"
            "\n"
@@ -128,9 +132,13 @@ bool SystemdServiceControl::RunHelper(const char* word, std::string* error) {
     return Run({"pkexec", JoinPath(options_.programFolder, "corvane"), word}, error);
 }
 
-bool SystemdServiceControl::StartService(std::string* error) { return Systemctl("start", error); }
+bool SystemdServiceControl::StartService(std::string* error) {
+    return Systemctl("start", error);
+}
 
-bool SystemdServiceControl::RequestReload(std::string* error) { return Systemctl("reload", error); }
+bool SystemdServiceControl::RequestReload(std::string* error) {
+    return Systemctl("reload", error);
+}
 
 bool SystemdServiceControl::InstallService(std::string* error) {
     if (!options_.asRoot) return RunHelper(kInstallUnitWord, error);

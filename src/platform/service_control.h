@@ -37,9 +37,9 @@ std::string UnitFileText(const std::string& programFolder);
 class SystemdServiceControl : public IServiceControl {
 public:
     struct Options {
-        std::string programFolder;   // empty: the running program's folder
-        std::string unitFolder;      // empty: $CORVANE_UNIT_DIR, else /etc/systemd/system
-        int asRoot = -1;             // -1: from the effective uid
+        std::string programFolder;  // empty: the running program's folder
+        std::string unitFolder;     // empty: $CORVANE_UNIT_DIR, else /etc/systemd/system
+        int asRoot = -1;            // -1: from the effective uid
     };
     SystemdServiceControl();
     explicit SystemdServiceControl(Options options);

@@ -55,8 +55,12 @@ SingleInstance::~SingleInstance() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-std::string SingleInstance::LockPath() const { return JoinPath(folder_, "corvane.lock"); }
-std::string SingleInstance::SocketPath() const { return JoinPath(folder_, "corvane.sock"); }
+std::string SingleInstance::LockPath() const {
+    return JoinPath(folder_, "corvane.lock");
+}
+std::string SingleInstance::SocketPath() const {
+    return JoinPath(folder_, "corvane.sock");
+}
 
 bool SingleInstance::TryBecomePrimary(std::string* error) {
     if (lockFd_ >= 0) return true;

@@ -46,8 +46,8 @@ std::string ResolveProgram(const std::string& name, const std::vector<std::strin
     size_t start = 0;
     for (;;) {
         size_t colon = path.find(':', start);
-        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos
-                                                                         : colon - start);
+        std::string dir =
+            path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
         if (IsExecutableFile(candidate)) return candidate;
         if (colon == std::string::npos) break;
@@ -75,8 +75,8 @@ pid_t SpawnPlain(const std::string& program, char* const* argv, char* const* env
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
@@ -191,8 +191,10 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 for (const auto& [pid, child] : children_) {
-                    if (child.pidfd >= 0) fds.push_back({child.pidfd, POLLIN, 0});
-                    else withoutFd = true;
+                    if (child.pidfd >= 0)
+                        fds.push_back({child.pidfd, POLLIN, 0});
+                    else
+                        withoutFd = true;
                 }
             }
             // Kernels without pidfd fall back to looking every 100 ms.
@@ -241,7 +243,8 @@ pid_t SpawnProcess(const SpawnRequest& request, std::string* error) {
     }
     std::vector<char*> argv = PointersTo(request.argv);
     std::vector<char*> envp = PointersTo(request.env);
-    if (request.identity) return SpawnAs(*request.identity, program, argv.data(), envp.data(), error);
+    if (request.identity)
+        return SpawnAs(*request.identity, program, argv.data(), envp.data(), error);
     return SpawnPlain(program, argv.data(), envp.data(), error);
 }
 

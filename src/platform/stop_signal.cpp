@@ -28,7 +28,9 @@ void StopSignal::Reset() {
     }
 }
 
-bool StopSignal::IsSet() const { return Wait(0); }
+bool StopSignal::IsSet() const {
+    return Wait(0);
+}
 
 bool StopSignal::Wait(int timeoutMs) const {
     pollfd p{fd_, POLLIN, 0};

@@ -19,7 +19,8 @@ KeyValues ReadKeyValueFile(const std::string& path) {
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
-        if (eq != std::string::npos && line[0] != '#') values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos && line[0] != '#')
+            values[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return values;
 }
@@ -77,7 +78,7 @@ FoundSession FromUtmp(const std::string& user, const SessionSources& sources) {
         if (!Exists(sources.procDir + "/" + std::to_string(record.ut_pid), S_IFDIR)) continue;
         std::string host(record.ut_host, strnlen(record.ut_host, sizeof record.ut_host));
         std::string line(record.ut_line, strnlen(record.ut_line, sizeof record.ut_line));
-        std::string display = !host.empty() && host[0] == ':' ? host
+        std::string display = !host.empty() && host[0] == ':'   ? host
                               : !line.empty() && line[0] == ':' ? line
                                                                 : std::string();
         if (display.empty()) continue;
@@ -106,7 +107,8 @@ void FillFromSessionProcess(uid_t uid, FoundSession& session, const SessionSourc
             size_t eq = entry.find('=');
             if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
         }
-        if (!session.id.empty() && env.count("XDG_SESSION_ID") && env["XDG_SESSION_ID"] != session.id)
+        if (!session.id.empty() && env.count("XDG_SESSION_ID") &&
+            env["XDG_SESSION_ID"] != session.id)
             continue;
         if (env["DISPLAY"].empty() && env["WAYLAND_DISPLAY"].empty()) continue;
         for (const char* name : kWanted) {

@@ -1,7 +1,8 @@
 #include "reports/log_filter.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 namespace corvane {
 

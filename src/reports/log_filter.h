@@ -33,8 +33,8 @@ public:
 private:
     std::vector<std::string> names_;
     std::vector<bool> checked_;
-    bool allChecked_ = true;       // the mark on "All Logs"
-    bool allLogsChecked_ = true;   // what the marks were last made to follow
+    bool allChecked_ = true;      // the mark on "All Logs"
+    bool allLogsChecked_ = true;  // what the marks were last made to follow
 };
 
 }  // namespace corvane

@@ -52,7 +52,8 @@ void ReportData::Add(const EventRecord& ev) {
     auto it = index_.find(scratch_);
     if (it == index_.end()) {
         it = index_.emplace(scratch_, static_cast<uint32_t>(groups_.size())).first;
-        groups_.push_back(Group{kind_ == ReportKind::Host ? std::move(spelling) : scratch_, {}, false});
+        groups_.push_back(
+            Group{kind_ == ReportKind::Host ? std::move(spelling) : scratch_, {}, false});
     }
     groups_[it->second].members.push_back(index);
 }

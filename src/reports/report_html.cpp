@@ -15,12 +15,23 @@ std::string HtmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -31,14 +42,16 @@ std::string ReportHtml(const std::string& reportName, const std::string& reportD
                        const std::vector<std::vector<std::string>>& rows) {
     const std::string cell = "<td style=\"border:1px solid black\">";
     std::string html;
-    html += "<style type=\"text/css\">body{font-size:70%;font-family:tahoma;}"
-            "h1{font-size:120%;font-family:tahoma;}</style>\r\n";
+    html +=
+        "<style type=\"text/css\">body{font-size:70%;font-family:tahoma;}"
+        "h1{font-size:120%;font-family:tahoma;}</style>\r\n";
     html += "<body><h1>Corvane - " + HtmlEscape(reportName) + "</h1>\r\n";
     html += "<div><b>Report date: " + HtmlEscape(reportDate) +
             "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Displayed items: " +
             std::to_string(rows.size()) + "</b></div>\r\n";
-    html += "<table cellspacing=\"0\" style=\"border:2px solid black;"
-            "font:normal normal normal 8pt tahoma;\">\r\n";
+    html +=
+        "<table cellspacing=\"0\" style=\"border:2px solid black;"
+        "font:normal normal normal 8pt tahoma;\">\r\n";
     html += "<tr>";
     for (const auto& header : headers) {
         html += cell + "<b>" + HtmlEscape(std::string_view(header).substr(0, 255)) + "</b></td>";

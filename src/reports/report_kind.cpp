@@ -11,10 +11,14 @@ const std::array<const char*, kReportKindCount> ReportNames = {
 std::array<EventField, 4> ReportColumns(ReportKind kind) {
     using F = EventField;
     switch (kind) {
-        case ReportKind::Host: return {F::Host, F::Date, F::Priority, F::Message};
-        case ReportKind::Message: return {F::Message, F::Date, F::Priority, F::Host};
-        case ReportKind::Priority: return {F::Priority, F::Date, F::Host, F::Message};
-        case ReportKind::TimeDate: break;
+        case ReportKind::Host:
+            return {F::Host, F::Date, F::Priority, F::Message};
+        case ReportKind::Message:
+            return {F::Message, F::Date, F::Priority, F::Host};
+        case ReportKind::Priority:
+            return {F::Priority, F::Date, F::Host, F::Message};
+        case ReportKind::TimeDate:
+            break;
     }
     return {F::Date, F::Priority, F::Host, F::Message};
 }
@@ -27,14 +31,20 @@ std::array<const char*, 4> ReportHeaders(ReportKind kind) {
     return headers;
 }
 
-int MessageColumn(ReportKind kind) { return kind == ReportKind::Message ? 0 : 3; }
+int MessageColumn(ReportKind kind) {
+    return kind == ReportKind::Message ? 0 : 3;
+}
 
 std::string FieldText(const EventRecord& ev, EventField field, const std::string& dateFormat) {
     switch (field) {
-        case EventField::Date: return FormatDisplayDate(ParseEventTime(ev.time), dateFormat);
-        case EventField::Priority: return ev.priority;
-        case EventField::Host: return ev.host;
-        case EventField::Message: break;
+        case EventField::Date:
+            return FormatDisplayDate(ParseEventTime(ev.time), dateFormat);
+        case EventField::Priority:
+            return ev.priority;
+        case EventField::Host:
+            return ev.host;
+        case EventField::Message:
+            break;
     }
     return ev.message;
 }

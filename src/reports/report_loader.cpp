@@ -40,7 +40,8 @@ ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& sto
     uint64_t done = 0;
     int shown = -1;
     auto report = [&](uint64_t position) {
-        int percent = total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, position * 100 / total));
+        int percent =
+            total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(100, position * 100 / total));
         if (percent > shown) {
             shown = percent;
             if (progress && percent < 100) progress(percent);

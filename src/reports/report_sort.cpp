@@ -41,7 +41,8 @@ int CompareGroupRows(ReportKind kind, const std::string& a, const std::string& b
             if (x == 0 || y == 0 || x == y) return 0;
             return x < y ? -1 : 1;
         }
-        default: return Bytes(a, b);
+        default:
+            return Bytes(a, b);
     }
 }
 
@@ -65,8 +66,9 @@ void SortGroups(ReportData& data, bool ascending) {
             c = x.number != y.number ? (x.number < y.number ? -1 : 1)
                                      : Bytes(data.group(x.group).key, data.group(y.group).key);
         } else if (kind == ReportKind::TimeDate) {
-            c = (x.number < 0 || y.number < 0 || x.number == y.number) ? 0
-                                                                       : (x.number < y.number ? -1 : 1);
+            c = (x.number < 0 || y.number < 0 || x.number == y.number)
+                    ? 0
+                    : (x.number < y.number ? -1 : 1);
         } else {
             c = Bytes(data.group(x.group).key, data.group(y.group).key);
         }

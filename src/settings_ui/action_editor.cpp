@@ -56,7 +56,8 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
     setObjectName("actionProperties");
     setWindowTitle("Action Properties");
 
-    const NamedConditionsPage built = BuildNamedConditionsPage("actionPage", "Action Name:", "actionName", 0);
+    const NamedConditionsPage built =
+        BuildNamedConditionsPage("actionPage", "Action Name:", "actionName", 0);
     QWidget* page = built.page;
     QVBoxLayout* form = built.form;
     name_ = built.name;

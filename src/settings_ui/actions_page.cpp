@@ -45,8 +45,9 @@ CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent)
     : QWidget(parent), app_(app) {
     setObjectName("actionsPage");
 
-    auto* top = PageHeading(
-        "Actions", "Set or remove actions that Corvane will execute on specific events", "actions", this);
+    auto* top =
+        PageHeading("Actions", "Set or remove actions that Corvane will execute on specific events",
+                    "actions", this);
 
     list_ = new QListWidget(this);
     list_->setObjectName("actionList");

@@ -20,7 +20,8 @@ namespace {
 const QColor kFooterGrey(239, 239, 239);
 }  // namespace
 
-CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks, QWidget* parent)
+CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks,
+                                       QWidget* parent)
     : QWidget(parent), app_(app), view_(view), hooks_(std::move(hooks)) {
     setObjectName("toolsFooter");
     if (!hooks_.navigate) hooks_.navigate = [this](Command c) { view_.Navigate(c); };
@@ -83,7 +84,8 @@ bool CSyslogToolsFooter::ApplySettings() {
 
     if (!problems.empty()) {
         QString text;
-        for (const std::string& p : problems) text += (text.isEmpty() ? "" : "\n\n") + QString::fromStdString(p);
+        for (const std::string& p : problems)
+            text += (text.isEmpty() ? "" : "\n\n") + QString::fromStdString(p);
         ShowSettingsMessage(this, QMessageBox::Warning, text);
     }
     const bool saved = CommitSettings(this, app_, std::move(doc));

@@ -23,7 +23,8 @@ public:
         EventsModel* events = nullptr;          // re-rendered after date or level changes
         std::function<void()> applied;          // after a successful Save (home page refresh)
     };
-    CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks, QWidget* parent = nullptr);
+    CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks,
+                       QWidget* parent = nullptr);
 
     // Save: applies the visible page (start-up mode first, for the options
     // page), writes and publishes the settings, then returns to the page the

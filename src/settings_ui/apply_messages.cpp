@@ -9,7 +9,9 @@ SettingsMessageHandler& Handler() {
 }
 }  // namespace
 
-void SetSettingsMessageHandler(SettingsMessageHandler handler) { Handler() = std::move(handler); }
+void SetSettingsMessageHandler(SettingsMessageHandler handler) {
+    Handler() = std::move(handler);
+}
 
 void ShowSettingsMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     if (Handler()) {

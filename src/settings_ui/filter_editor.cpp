@@ -106,8 +106,10 @@ ConditionFields::ConditionFields(QWidget* parent) : QWidget(parent) {
         message_->setText("*");
         emit edited();
     });
-    for (QLineEdit* edit : {host_, mask_, message_}) connect(edit, &QLineEdit::textEdited, this, &ConditionFields::edited);
-    for (QComboBox* list : {facility_, severity_}) connect(list, &QComboBox::activated, this, &ConditionFields::edited);
+    for (QLineEdit* edit : {host_, mask_, message_})
+        connect(edit, &QLineEdit::textEdited, this, &ConditionFields::edited);
+    for (QComboBox* list : {facility_, severity_})
+        connect(list, &QComboBox::activated, this, &ConditionFields::edited);
 }
 
 void ConditionFields::SetValues(const CFilterItem& v) {
@@ -122,8 +124,10 @@ CFilterItem ConditionFields::Values() const {
     CFilterItem v;
     v.host = Ipv4Text(host_).toStdString();
     v.maskBits = mask_->text().toStdString();
-    v.facility = facility_->currentIndex() < 0 ? std::string() : facility_->currentText().toStdString();
-    v.severity = severity_->currentIndex() < 0 ? std::string() : severity_->currentText().toStdString();
+    v.facility =
+        facility_->currentIndex() < 0 ? std::string() : facility_->currentText().toStdString();
+    v.severity =
+        severity_->currentIndex() < 0 ? std::string() : severity_->currentText().toStdString();
     v.message = message_->text().toStdString();
     return v;
 }
@@ -147,8 +151,8 @@ NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString
     return p;
 }
 
-void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName, const QString& tabText,
-                       const char* buttonsName) {
+void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName,
+                       const QString& tabText, const char* buttonsName) {
     auto* sheet = new QTabWidget(dialog);
     sheet->setObjectName(sheetName);
     sheet->addTab(page, tabText);
@@ -163,13 +167,14 @@ void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName, co
     layout->addWidget(buttons);
 }
 
-CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
-                                                     QWidget* parent)
+CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set,
+                                                     const std::string& name, QWidget* parent)
     : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
     setObjectName("filterProperties");
     setWindowTitle("Filter Properties");
 
-    const NamedConditionsPage built = BuildNamedConditionsPage("filterPage", "Filter Name:", "filterName", 1);
+    const NamedConditionsPage built =
+        BuildNamedConditionsPage("filterPage", "Filter Name:", "filterName", 1);
     QWidget* page = built.page;
     name_ = built.name;
     conditions_ = built.conditions;
@@ -186,7 +191,8 @@ CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& se
         name_->selectAll();
     }
     // Typing starts in the first box the user can change.
-    (isNew_ ? static_cast<QWidget*>(name_) : conditions_->findChild<QLineEdit*>("hostInput"))->setFocus();
+    (isNew_ ? static_cast<QWidget*>(name_) : conditions_->findChild<QLineEdit*>("hostInput"))
+        ->setFocus();
 }
 
 void CSyslogToolsOptionsFilter::accept() {
@@ -194,7 +200,8 @@ void CSyslogToolsOptionsFilter::accept() {
     const CFilterItem values = conditions_->Values();
     if (isNew_) {
         if (!set_.AddNew(name, values)) {
-            ShowSettingsMessage(this, QMessageBox::Warning, "Filter name already exist, please use another name.");
+            ShowSettingsMessage(this, QMessageBox::Warning,
+                                "Filter name already exist, please use another name.");
             return;
         }
     } else {

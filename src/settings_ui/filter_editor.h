@@ -49,8 +49,8 @@ struct NamedConditionsPage {
 NamedConditionsPage BuildNamedConditionsPage(const char* pageName, const QString& nameLabel,
                                              const char* nameField, int conditionsStretch);
 // Lays `dialog` out as the single tab `page` over its OK/Cancel row.
-void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName, const QString& tabText,
-                       const char* buttonsName);
+void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName,
+                       const QString& tabText, const char* buttonsName);
 
 // "Filter Properties": creates a filter in, or changes one of, a working set
 // of the options page. A new filter's row goes first in the set's rows.
@@ -58,7 +58,8 @@ class CSyslogToolsOptionsFilter : public QDialog {
     Q_OBJECT
 public:
     // `name` empty (or not in `set`): a new filter.
-    CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name, QWidget* parent = nullptr);
+    CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
+                              QWidget* parent = nullptr);
 
     void accept() override;
 

@@ -8,9 +8,12 @@ namespace corvane {
 
 QValidator::State Ipv4Validator::validate(QString& input, int&) const {
     switch (CheckDottedIPv4(input.toStdString())) {
-    case DottedState::Complete: return Acceptable;
-    case DottedState::Partial: return Intermediate;
-    case DottedState::Invalid: break;
+        case DottedState::Complete:
+            return Acceptable;
+        case DottedState::Partial:
+            return Intermediate;
+        case DottedState::Invalid:
+            break;
     }
     return Invalid;
 }

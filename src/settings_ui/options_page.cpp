@@ -1,11 +1,10 @@
 #include "settings_ui/options_page.h"
 
-#include <QButtonGroup>
 #include <QApplication>
-#include <QWheelEvent>
-#include <QEvent>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,6 +19,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "config/date_format.h"
 #include "host/app.h"
@@ -34,15 +34,20 @@ namespace {
 constexpr int kCountMax = 999;
 
 const std::array<const char*, kSeverityClassCount> kLevelLabels = {
-    "Emergency events:", "Alerting events:", "Critical events:", "Error events:",   "Warning events:",
-    "Notice events:",    "Information events:", "Debug events:", "Unknown events:"};
+    "Emergency events:",   "Alerting events:", "Critical events:",
+    "Error events:",       "Warning events:",  "Notice events:",
+    "Information events:", "Debug events:",    "Unknown events:"};
 
 const std::array<const char*, kSeverityClassCount> kRemovalLabels = {
-    "Remove Emergency events after:", "Remove Alerting events after:", "Remove Critical events after:",
-    "Remove Erros events after:",     "Remove Warning events after:",  "Remove Notice events after:",
-    "Remove Information events after:", "Remove Debug events after:", "Remove Unknown events after:"};
+    "Remove Emergency events after:",   "Remove Alerting events after:",
+    "Remove Critical events after:",    "Remove Erros events after:",
+    "Remove Warning events after:",     "Remove Notice events after:",
+    "Remove Information events after:", "Remove Debug events after:",
+    "Remove Unknown events after:"};
 
-QString Name(const char* base, int i) { return QString(base) + QString::number(i); }
+QString Name(const char* base, int i) {
+    return QString(base) + QString::number(i);
+}
 
 // A section: bold title over a rule, then the body indented below.
 QWidget* Section(const QString& title, const char* name, QWidget* body, QWidget* parent) {
@@ -85,7 +90,9 @@ void SetCountBox(QSpinBox* box, bool on, int value) {
     box->setEnabled(on);
 }
 
-QString CountText(const QSpinBox* box) { return box->isEnabled() ? QString::number(box->value()) : QString(); }
+QString CountText(const QSpinBox* box) {
+    return box->isEnabled() ? QString::number(box->value()) : QString();
+}
 
 QTreeWidget* CheckTree(const char* name, const std::array<const char*, kSeverityClassCount>& texts,
                        QWidget* parent) {
@@ -105,7 +112,8 @@ QTreeWidget* CheckTree(const char* name, const std::array<const char*, kSeverity
 }
 
 void TickAll(QTreeWidget* tree) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
 }
 
 void TickExactly(QTreeWidget* tree, const std::vector<std::string>& entries) {
@@ -120,7 +128,8 @@ void TickExactly(QTreeWidget* tree, const std::vector<std::string>& entries) {
 std::vector<std::string> Ticked(const QTreeWidget* tree) {
     std::vector<std::string> out;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->checkState(0) == Qt::Checked) out.push_back(tree->topLevelItem(i)->text(0).toStdString());
+        if (tree->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out.push_back(tree->topLevelItem(i)->text(0).toStdString());
     }
     return out;
 }
@@ -134,7 +143,8 @@ QPushButton* SideButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent) : QScrollArea(parent), app_(app) {
+CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent)
+    : QScrollArea(parent), app_(app) {
     setObjectName("optionsPage");
     auto* content = WhiteScrollContent(this, "optionsContent");
     auto* top = PageHeading("Options", "Choose how you want Corvane to run", "options", content);
@@ -145,14 +155,17 @@ CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent) : QS
     layout->setSpacing(8);
     layout->addLayout(top);
     layout->addSpacing(8);
-    layout->addWidget(Section("Automatic startup", "startupSection", BuildStartup(content), content));
+    layout->addWidget(
+        Section("Automatic startup", "startupSection", BuildStartup(content), content));
     layout->addWidget(Section("Hosts display", "hostsSection", BuildHosts(content), content));
     layout->addWidget(Section("Date format", "dateSection", BuildDate(content), content));
     layout->addWidget(Section("Events severity", "severitySection", BuildLevels(content), content));
     layout->addWidget(Section("Events removal", "removalSection", BuildRemoval(content), content));
     layout->addWidget(Section("Events popup", "popupSection", BuildPopup(content), content));
-    layout->addWidget(Section("Include filters", "includeSection", BuildFilters(content, true), content));
-    layout->addWidget(Section("Exclude filters", "excludeSection", BuildFilters(content, false), content));
+    layout->addWidget(
+        Section("Include filters", "includeSection", BuildFilters(content, true), content));
+    layout->addWidget(
+        Section("Exclude filters", "excludeSection", BuildFilters(content, false), content));
     layout->addStretch(1);
     setWidget(content);
 
@@ -180,7 +193,8 @@ bool CSyslogToolsOptions::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-QWidget* CSyslogToolsOptions::RadioColumn(QWidget* body, std::initializer_list<QRadioButton*> radios) {
+QWidget* CSyslogToolsOptions::RadioColumn(QWidget* body,
+                                          std::initializer_list<QRadioButton*> radios) {
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(body);
@@ -198,7 +212,8 @@ QWidget* CSyslogToolsOptions::BuildStartup(QWidget* parent) {
     startManual_->setObjectName("startManualRadio");
     startService_ = new QRadioButton("Automatically start Corvane as system service", body);
     startService_->setObjectName("startServiceRadio");
-    startLogOn_ = new QRadioButton("Automatically start Corvane each time you reboot your computer", body);
+    startLogOn_ =
+        new QRadioButton("Automatically start Corvane each time you reboot your computer", body);
     startLogOn_->setObjectName("startLogOnRadio");
     return RadioColumn(body, {startManual_, startService_, startLogOn_});
 }
@@ -252,7 +267,8 @@ QWidget* CSyslogToolsOptions::BuildDate(QWidget* parent) {
         SetUserDate(true);
         Changed();
     });
-    for (QComboBox* list : {dateList_, timeList_}) connect(list, &QComboBox::activated, this, &CSyslogToolsOptions::Changed);
+    for (QComboBox* list : {dateList_, timeList_})
+        connect(list, &QComboBox::activated, this, &CSyslogToolsOptions::Changed);
     return body;
 }
 
@@ -265,7 +281,8 @@ QWidget* CSyslogToolsOptions::BuildLevels(QWidget* parent) {
     for (int c = 0; c < kSeverityClassCount; ++c) {
         auto* list = new QComboBox(body);
         list->setObjectName(Name("levelList", c));
-        for (int level = 0; level < 3; ++level) list->addItem(pictures::LevelIcon(level), SeverityLevelNames[level]);
+        for (int level = 0; level < 3; ++level)
+            list->addItem(pictures::LevelIcon(level), SeverityLevelNames[level]);
         list->setIconSize(QSize(16, 16));
         list->setMinimumWidth(110);
         levels_[c] = list;
@@ -357,7 +374,8 @@ QWidget* CSyslogToolsOptions::BuildPopup(QWidget* parent) {
         connect(tree, &QTreeWidget::itemChanged, this, &CSyslogToolsOptions::Changed);
     }
     connect(soundBrowse_, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, "Open", soundFile_->text(), "Sounds (*.wav)");
+        const QString path =
+            QFileDialog::getOpenFileName(this, "Open", soundFile_->text(), "Sounds (*.wav)");
         if (path.isEmpty()) return;
         soundFile_->setText(path);
         Changed();
@@ -371,7 +389,9 @@ QWidget* CSyslogToolsOptions::BuildFilters(QWidget* parent, bool include) {
     auto* body = new QWidget(parent);
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel(include ? "Include only these events:" : "Exclude all these events:", body), 0, 0);
+    grid->addWidget(
+        new QLabel(include ? "Include only these events:" : "Exclude all these events:", body), 0,
+        0);
     s.list = new QListWidget(body);
     s.list->setObjectName(prefix + "List");
     s.list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -395,10 +415,12 @@ QWidget* CSyslogToolsOptions::BuildFilters(QWidget* parent, bool include) {
             EditFilter(include, item->text().toStdString());
         }
     });
-    connect(s.list, &QListWidget::itemDoubleClicked, this,
-            [this, include](QListWidgetItem* item) { EditFilter(include, item->text().toStdString()); });
+    connect(s.list, &QListWidget::itemDoubleClicked, this, [this, include](QListWidgetItem* item) {
+        EditFilter(include, item->text().toStdString());
+    });
     connect(s.remove, &QPushButton::clicked, this, [this, &s] { RemoveFilter(s); });
-    connect(s.list, &QListWidget::itemSelectionChanged, this, [this, &s] { UpdateFilterButtons(s); });
+    connect(s.list, &QListWidget::itemSelectionChanged, this,
+            [this, &s] { UpdateFilterButtons(s); });
     return body;
 }
 
@@ -468,9 +490,15 @@ void CSyslogToolsOptions::Load(const CCorvaneDoc& doc) {
 
     shownStartup_ = ReadStartupState(app_);
     switch (shownStartup_.Shown()) {
-    case StartupMode::Manual: startManual_->setChecked(true); break;
-    case StartupMode::Service: startService_->setChecked(true); break;
-    case StartupMode::LogOn: startLogOn_->setChecked(true); break;
+        case StartupMode::Manual:
+            startManual_->setChecked(true);
+            break;
+        case StartupMode::Service:
+            startService_->setChecked(true);
+            break;
+        case StartupMode::LogOn:
+            startLogOn_->setChecked(true);
+            break;
     }
 
     (doc.hostsDisplay != 0 ? hostsName_ : hostsAddress_)->setChecked(true);
@@ -534,8 +562,10 @@ OptionsValues CSyslogToolsOptions::Values() const {
         v.dateChoice = OptionsValues::DateChoice::System;
     } else if (dateUser_->isChecked()) {
         v.dateChoice = OptionsValues::DateChoice::UserDefined;
-        v.datePart = dateList_->currentIndex() < 0 ? std::string() : dateList_->currentText().toStdString();
-        v.timePart = timeList_->currentIndex() < 0 ? std::string() : timeList_->currentText().toStdString();
+        v.datePart =
+            dateList_->currentIndex() < 0 ? std::string() : dateList_->currentText().toStdString();
+        v.timePart =
+            timeList_->currentIndex() < 0 ? std::string() : timeList_->currentText().toStdString();
     }
     for (int c = 0; c < kSeverityClassCount; ++c) {
         v.levels[c] = levels_[c]->currentIndex();
@@ -553,6 +583,8 @@ OptionsValues CSyslogToolsOptions::Values() const {
     return v;
 }
 
-void CSyslogToolsOptions::Apply(CCorvaneDoc& doc) { ApplyOptions(Values(), doc); }
+void CSyslogToolsOptions::Apply(CCorvaneDoc& doc) {
+    ApplyOptions(Values(), doc);
+}
 
 }  // namespace corvane

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <initializer_list>
-
 #include <QScrollArea>
 #include <array>
+#include <initializer_list>
 
 #include "config/apply_settings.h"
 #include "host/startup_mode.h"

@@ -35,9 +35,10 @@ QLabel* PageLink(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
-    label->setText(QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
-                           "text-decoration:underline;\">%1</a>")
-                       .arg(text.toHtmlEscaped()));
+    label->setText(
+        QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
+                "text-decoration:underline;\">%1</a>")
+            .arg(text.toHtmlEscaped()));
     label->setStyleSheet("background: transparent;");
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setCursor(Qt::PointingHandCursor);

@@ -21,7 +21,9 @@ QLabel* PageText(const QString& text, const char* name, QWidget* parent);
 QLabel* PageLink(const QString& text, const char* name, QWidget* parent);
 void PaintPage(QWidget* page);
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 // An empty line edit found by `name`.
 QLineEdit* Edit(const char* name, QWidget* parent);
 

@@ -27,11 +27,13 @@ CSyslogToolsDlg::CSyslogToolsDlg(Navigator navigate, QWidget* parent)
         Command command;
     };
     const Link links[] = {
-        {"Options", "optionsLink", "Choose how you want Corvane to run", "optionsDescription", Command::Options},
-        {"Actions", "actionsLink", "Set or remove actions that Corvane will execute on specific events",
-         "actionsDescription", Command::Actions},
-        {"Export", "exportLink", "Enable or disable automatic Corvane export capabilities", "exportDescription",
-         Command::Export},
+        {"Options", "optionsLink", "Choose how you want Corvane to run", "optionsDescription",
+         Command::Options},
+        {"Actions", "actionsLink",
+         "Set or remove actions that Corvane will execute on specific events", "actionsDescription",
+         Command::Actions},
+        {"Export", "exportLink", "Enable or disable automatic Corvane export capabilities",
+         "exportDescription", Command::Export},
     };
 
     auto* list = new QVBoxLayout;
@@ -65,6 +67,8 @@ CSyslogToolsDlg::CSyslogToolsDlg(Navigator navigate, QWidget* parent)
     layout->addStretch(1);
 }
 
-void CSyslogToolsDlg::paintEvent(QPaintEvent*) { PaintPage(this); }
+void CSyslogToolsDlg::paintEvent(QPaintEvent*) {
+    PaintPage(this);
+}
 
 }  // namespace corvane

@@ -54,15 +54,17 @@ struct ArgvRecorder {
     fs::path dir;
     fs::path program;
 
-    explicit ArgvRecorder(const fs::path& folder) : dir(folder / "out"), program(folder / "record") {
+    explicit ArgvRecorder(const fs::path& folder)
+        : dir(folder / "out"), program(folder / "record") {
         fs::create_directory(dir);
         chmod(dir.c_str(), 0777);
-        std::ofstream(program) << "#!/bin/sh\n"
-                               << "out=" << dir.string() << "/out.$$\n"
-                               << "{ echo $$; id -u; echo \"$USER\"; "
-                               << "grep SigBlk /proc/$$/status | cut -f2; "
-                               << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.tmp\"\n"
-                               << "mv \"$out.tmp\" \"$out\"\n";
+        std::ofstream(program)
+            << "#!/bin/sh\n"
+            << "out=" << dir.string() << "/out.$$\n"
+            << "{ echo $$; id -u; echo \"$USER\"; "
+            << "grep SigBlk /proc/$$/status | cut -f2; "
+            << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$out.tmp\"\n"
+            << "mv \"$out.tmp\" \"$out\"\n";
         chmod(program.c_str(), 0755);
     }
 

@@ -1,8 +1,7 @@
 // End to end: a datagram that matches an action with two recipients makes the
 // running service deliver two messages over STARTTLS with AUTH.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,7 +18,6 @@ using namespace corvane;
 using namespace corvane::mailtest;
 using corvane::testing::FreeUdpPort;
 using corvane::testing::SendDatagram;
-
 
 TEST(MailService, MatchingDatagramMailsEachRecipient) {
     const TestPki& pki = TestPki::Get();
@@ -45,12 +43,13 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
 
     const int port = FreeUdpPort();
     const std::string log = top + "/stderr.txt";
-    ChildProcess service({CORVANE_BINARY, "/service"},
-                         {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
-                          "SSL_CERT_FILE=" + pki.caFile},
-                         log);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("receiving syslog") != std::string::npos; },
-                          20000))
+    ChildProcess service(
+        {CORVANE_BINARY, "/service"},
+        {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+         "SSL_CERT_FILE=" + pki.caFile},
+        log);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadFile(log).find("receiving syslog") != std::string::npos; }, 20000))
         << ReadFile(log);
 
     SendDatagram(port, "<13>nothing to see");

@@ -161,7 +161,8 @@ protected:
         TempDir dir;
         ArgvRecorder recorder(dir.path);
         auto slots = std::make_shared<ProgramSlots>(4);
-        CSyslogThreadRun({{recorder.program.string(), "arg one"}, name_, "", password}, slots).Run();
+        CSyslogThreadRun({{recorder.program.string(), "arg one"}, name_, "", password}, slots)
+            .Run();
         EXPECT_TRUE(recorder.WaitForRuns(1));
         auto runs = recorder.Runs();
         return runs.empty() ? ArgvRecorder::Run{} : runs[0];

@@ -17,7 +17,6 @@
 #include "config/settings_file.h"
 #include "engine/process_test_util.h"
 
-
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -69,10 +68,10 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
 
     const int port = FreeUdpPort();
     const std::string stderrPath = (dir.path / "stderr.txt").string();
-    pid_t pid = StartService({"CORVANE_DATA_DIR=" + data,
-                              "CORVANE_SYSLOG_PORT=" + std::to_string(port),
-                              "CORVANE_EVENTLOG_SOCKET=" + log.path},
-                             stderrPath);
+    pid_t pid =
+        StartService({"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+                      "CORVANE_EVENTLOG_SOCKET=" + log.path},
+                     stderrPath);
     ASSERT_GT(pid, 0);
 
     // Ready once a non-matching datagram is stored; it fires nothing.
@@ -109,8 +108,11 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
     std::sort(log.entries.begin(), log.entries.end());
     const std::string head = "<11>[A-Z][a-z]{2} [ 1-3][0-9] \\d\\d:\\d\\d:\\d\\d Corvane_test\\[" +
                              std::to_string(pid) + "\\]: got ";
-    EXPECT_TRUE(std::regex_match(log.entries[0], std::regex(head + "alarm \"disk\" 'full'; \\$\\(id\\) `id` \\$host from 127\\.0\\.0\\.1")))
+    EXPECT_TRUE(std::regex_match(
+        log.entries[0],
+        std::regex(head + "alarm \"disk\" 'full'; \\$\\(id\\) `id` \\$host from 127\\.0\\.0\\.1")))
         << log.entries[0];
-    EXPECT_TRUE(std::regex_match(log.entries[1], std::regex(head + "alarm two from 127\\.0\\.0\\.1")))
+    EXPECT_TRUE(
+        std::regex_match(log.entries[1], std::regex(head + "alarm two from 127\\.0\\.0\\.1")))
         << log.entries[1];
 }

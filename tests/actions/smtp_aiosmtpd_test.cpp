@@ -45,8 +45,8 @@ TEST(SmtpAiosmtpd, StarttlsWithLoginOrPlain) {
         std::vector<std::string> exclude;
     } cases[] = {{{}}, {{"LOGIN"}}};
     for (const auto& c : cases) {
-        AiosmtpdServer server({.starttls = true, .user = "alice", .password = "pa ss:w0rd",
-                               .exclude = c.exclude});
+        AiosmtpdServer server(
+            {.starttls = true, .user = "alice", .password = "pa ss:w0rd", .exclude = c.exclude});
         for (const char* host : {"127.0.0.1", "localhost"}) {
             auto s = LocalSettings(server.port());
             s.server = host;
@@ -96,7 +96,8 @@ TEST(SmtpAiosmtpd, ConcurrentDeliveriesShareNothing) {
             s.security = i % 2 ? "SSL" : "TLS";
             s.user = "alice";
             s.password = "pw12";
-            if (SendMail(s, "r" + std::to_string(i) + "@example.com", "s", "b").delivered) ++delivered;
+            if (SendMail(s, "r" + std::to_string(i) + "@example.com", "s", "b").delivered)
+                ++delivered;
         });
     }
     for (auto& t : threads) t.join();

@@ -1,7 +1,8 @@
+#include "actions/smtp_auth.h"
+
 #include <gtest/gtest.h>
 
 #include "actions/base64.h"
-#include "actions/smtp_auth.h"
 
 using namespace corvane;
 using namespace corvane::smtp;
@@ -26,9 +27,9 @@ TEST(SmtpAuth, PlainToken) {
 }
 
 TEST(SmtpAuth, CramMd5Rfc2195Example) {
-    EXPECT_EQ(CramMd5Response("tim", "tanstaaftanstaaf",
-                              "<1896.697170952@postoffice.reston.mci.net>"),
-              "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw");
+    EXPECT_EQ(
+        CramMd5Response("tim", "tanstaaftanstaaf", "<1896.697170952@postoffice.reston.mci.net>"),
+        "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw");
 }
 
 TEST(SmtpAuth, DigestMd5Rfc2831Example) {
@@ -39,11 +40,12 @@ TEST(SmtpAuth, DigestMd5Rfc2831Example) {
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->realm, "elwood.innosoft.com");
     EXPECT_EQ(c->nonce, "OA6MG9tEQGm2hh");
-    EXPECT_EQ(DigestMd5Response("chris", "secret", *c, "OA6MHXh6VqTrRk", "imap/elwood.innosoft.com"),
-              "charset=utf-8,username=\"chris\",realm=\"elwood.innosoft.com\","
-              "nonce=\"OA6MG9tEQGm2hh\",nc=00000001,cnonce=\"OA6MHXh6VqTrRk\","
-              "digest-uri=\"imap/elwood.innosoft.com\",response=d388dad90d4bbd760a152321f2143af7,"
-              "qop=auth");
+    EXPECT_EQ(
+        DigestMd5Response("chris", "secret", *c, "OA6MHXh6VqTrRk", "imap/elwood.innosoft.com"),
+        "charset=utf-8,username=\"chris\",realm=\"elwood.innosoft.com\","
+        "nonce=\"OA6MG9tEQGm2hh\",nc=00000001,cnonce=\"OA6MHXh6VqTrRk\","
+        "digest-uri=\"imap/elwood.innosoft.com\",response=d388dad90d4bbd760a152321f2143af7,"
+        "qop=auth");
 }
 
 TEST(SmtpAuth, DigestChallengeTable) {

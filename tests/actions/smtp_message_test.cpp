@@ -1,10 +1,10 @@
+#include "actions/smtp_message.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <regex>
-
-#include "actions/smtp_message.h"
 
 using namespace corvane::smtp;
 
@@ -18,7 +18,10 @@ void WithZone(const char* zone, F body) {
     setenv("TZ", zone, 1);
     tzset();
     body();
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -29,12 +32,14 @@ TEST(SmtpMessage, DateIsRfc5322WithZone) {
     const std::time_t t = 1709626023;
     WithZone("CET-1", [&] { EXPECT_EQ(FormatMailDate(t), "Tue, 05 Mar 2024 09:07:03 +0100"); });
     WithZone("UTC0", [&] { EXPECT_EQ(FormatMailDate(t), "Tue, 05 Mar 2024 08:07:03 +0000"); });
-    WithZone("<-0330>3:30", [&] { EXPECT_EQ(FormatMailDate(t), "Tue, 05 Mar 2024 04:37:03 -0330"); });
+    WithZone("<-0330>3:30",
+             [&] { EXPECT_EQ(FormatMailDate(t), "Tue, 05 Mar 2024 04:37:03 -0330"); });
 }
 
 TEST(SmtpMessage, HeaderBlockInOrder) {
     WithZone("UTC0", [] {
-        std::string h = ComposeHeaders("alerts@example.com", "ops@example.com", "disk full", 1709626023);
+        std::string h =
+            ComposeHeaders("alerts@example.com", "ops@example.com", "disk full", 1709626023);
         EXPECT_EQ(h,
                   "Date: Tue, 05 Mar 2024 08:07:03 +0000\r\n"
                   "From:  <alerts@example.com>\r\n"

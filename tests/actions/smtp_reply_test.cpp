@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "actions/smtp_reply.h"
+
+#include <gtest/gtest.h>
 
 using namespace corvane::smtp;
 
@@ -29,7 +29,8 @@ TEST(SmtpReply, FinalLineTable) {
 TEST(SmtpReply, ScanResumesAcrossPieces) {
     std::string text;
     size_t scanned = 0;
-    for (const char* piece : {"250-mail.exa", "mple\r\n250-AUTH ", "LOGIN\r", "\n250 8BIT", "MIME\r\n"}) {
+    for (const char* piece :
+         {"250-mail.exa", "mple\r\n250-AUTH ", "LOGIN\r", "\n250 8BIT", "MIME\r\n"}) {
         text += piece;
         auto code = FindFinalReplyCode(text, scanned);
         if (std::string(piece) == "MIME\r\n") {
@@ -54,11 +55,12 @@ TEST(SmtpReply, KeywordTable) {
         {"250-mail\r\n250-AUTH CRAM-MD5 DIGEST-MD5\r\n250 OK\r\n", "CRAM-MD5", true},
         {"250-mail\r\n250-XAUTHX\r\n250 OK\r\n", "AUTH", false},
         {"250-mail\r\n250-AUTHLOGIN\r\n250 OK\r\n", "AUTH", false},
-        {"AUTH LOGIN\r\n", "AUTH", false},  // never at the very start
+        {"AUTH LOGIN\r\n", "AUTH", false},        // never at the very start
         {"250-mail\r\n250 AUTH", "AUTH", false},  // nothing after it
         {"250 SIZE 1000\r\n", "STARTTLS", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasKeyword(c.reply, c.keyword), c.found) << c.reply << c.keyword;
+    for (const auto& c : cases)
+        EXPECT_EQ(HasKeyword(c.reply, c.keyword), c.found) << c.reply << c.keyword;
 }
 
 TEST(SmtpReply, SummaryIsLastLinePrintable) {

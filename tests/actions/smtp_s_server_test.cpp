@@ -16,8 +16,8 @@ namespace {
 class TlsPortServer {
 public:
     TlsPortServer(const std::string& cert, const std::string& key)
-        : process_({"openssl", "s_server", "-accept", "127.0.0.1:0", "-naccept", "1", "-cert",
-                    cert, "-key", key, "-ign_eof"}) {
+        : process_({"openssl", "s_server", "-accept", "127.0.0.1:0", "-naccept", "1", "-cert", cert,
+                    "-key", key, "-ign_eof"}) {
         std::string line;
         while (process_.ReadLine(&line, 10000)) {
             if (line.rfind("ACCEPT ", 0) == 0) {
@@ -52,7 +52,8 @@ public:
             }
             if (!command) continue;  // s_server's own chatter
             seen.push_back(line);
-            if (line.rfind("EHLO", 0) == 0) process_.Write("250-tls.example\r\n250 HELP\r\n");
+            if (line.rfind("EHLO", 0) == 0)
+                process_.Write("250-tls.example\r\n250 HELP\r\n");
             else if (line == "DATA") {
                 process_.Write("354 go\r\n");
                 if (end == End::DieAtData) {

@@ -140,7 +140,7 @@ TEST(SmtpScripted, CramMd5Rfc2195Dialogue) {
         c.ReadLine(&line);
         seen.push_back(line);
         c.Write(line == "dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw" ? "235 ok\r\n"
-                                                                         : "535 no\r\n");
+                                                                           : "535 no\r\n");
         c.ServeRest(&seen);
     });
     auto s = LocalSettings(server.port());
@@ -159,11 +159,13 @@ TEST(SmtpScripted, DigestMd5WithAndWithoutRealm) {
         "f=dict((m.group(1),m.group(2) or m.group(3)) for m in "
         "re.finditer(r\"([a-z-]+)=(?:\\\"([^\\\"]*)\\\"|([^,]*))\",t))\n"
         "h=lambda b: hashlib.md5(b).hexdigest()\n"
-        "a1=hashlib.md5((sys.argv[2]+\":\"+f.get(\"realm\",\"\")+\":\"+sys.argv[3]).encode()).digest()"
+        "a1=hashlib.md5((sys.argv[2]+\":\"+f.get(\"realm\",\"\")+\":\"+sys.argv[3]).encode())."
+        "digest()"
         "+(\":\"+f[\"nonce\"]+\":\"+f[\"cnonce\"]).encode()\n"
         "ha2=h((\"AUTHENTICATE:\"+f[\"digest-uri\"]).encode())\n"
         "r=h(\":\".join([h(a1),f[\"nonce\"],f[\"nc\"],f[\"cnonce\"],f[\"qop\"],ha2]).encode())\n"
-        "print(\"ok\" if r==f[\"response\"] and f[\"digest-uri\"]==\"smtp/127.0.0.1\" else \"bad \"+t)\n";
+        "print(\"ok\" if r==f[\"response\"] and f[\"digest-uri\"]==\"smtp/127.0.0.1\" else \"bad "
+        "\"+t)\n";
     for (std::string realm : {"", "test.example"}) {
         std::vector<std::string> seen;
         std::string response;

@@ -41,20 +41,27 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
     return true;
 }
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 const TestPki& TestPki::Get() {
     static TestPki pki = [] {
         TestPki p;
         p.dir = MakeTempDir();
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        std::string script = "cd " + p.dir + " && exec >/dev/null 2>&1 && " +
-            "openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Test CA' && " +
+        std::string script =
+            "cd " + p.dir + " && exec >/dev/null 2>&1 && " + "openssl req -x509" + ec +
+            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Test CA' && " +
             "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > good.ext && " +
             "printf 'subjectAltName=DNS:mail.invalid.example\\n' > wrong.ext && " +
-            "for n in good wrong; do openssl req -new" + ec + " -keyout $n.key -out $n.csr -subj /CN=$n && " +
-            "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile $n.ext -out $n.pem || exit 1; done && " +
-            "openssl req -x509" + ec + " -keyout untrusted.key -out untrusted.pem -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1";
+            "for n in good wrong; do openssl req -new" + ec +
+            " -keyout $n.key -out $n.csr -subj /CN=$n && " +
+            "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+            "-extfile $n.ext -out $n.pem || exit 1; done && " +
+            "openssl req -x509" + ec +
+            " -keyout untrusted.key -out untrusted.pem -days 2 -subj /CN=localhost -addext "
+            "subjectAltName=DNS:localhost,IP:127.0.0.1";
         if (!Shell(script)) throw std::runtime_error("making the test CA failed");
         p.caFile = p.dir + "/ca.pem";
         p.goodCert = p.dir + "/good.pem";
@@ -164,7 +171,8 @@ std::vector<ReceivedMail> AiosmtpdServer::Mails() const {
     if (DIR* d = opendir(mailbox_.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > 5 && n.substr(n.size() - 5) == ".meta") names.push_back(n.substr(0, n.size() - 5));
+            if (n.size() > 5 && n.substr(n.size() - 5) == ".meta")
+                names.push_back(n.substr(0, n.size() - 5));
         }
         closedir(d);
     }

@@ -19,8 +19,8 @@ TEST(SystemLog, PriorityFollowsTheType) {
         const char* type;
         int priority;
     } cases[] = {
-        {"Information", 14},    {"Warning", 12},       {"Error", 11},  {"Success audit", 85},
-        {"Failure audit", 84},  {"warning", 14},       {"", 14},       {"Critical", 14},
+        {"Information", 14},   {"Warning", 12}, {"Error", 11}, {"Success audit", 85},
+        {"Failure audit", 84}, {"warning", 14}, {"", 14},      {"Critical", 14},
     };
     for (const auto& c : cases) EXPECT_EQ(SystemLogPriority(c.type), c.priority) << c.type;
 }
@@ -34,9 +34,12 @@ TEST(SystemLog, TagIsTheSourceMadeSafe) {
 }
 
 TEST(SystemLog, EntryIsOneLineInTheLocalSocketFormat) {
-    std::string entry = FormatSystemLogEntry({"Error", "src", "line1\nline2\r\tx\x7f" "\xc3\xa9"},
+    std::string entry = FormatSystemLogEntry({"Error", "src",
+                                              "line1\nline2\r\tx\x7f"
+                                              "\xc3\xa9"},
                                              1700000000, 42);
-    std::regex form(R"(<11>[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] src\[42\]: )");
+    std::regex form(
+        R"(<11>[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] src\[42\]: )");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(entry, m, form)) << entry;
     EXPECT_EQ(m.position(0), 0);

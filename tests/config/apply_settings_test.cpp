@@ -1,8 +1,9 @@
 // The options page's values applied to a settings object, the working
 // filter sets and the address box rules.
+#include "config/apply_settings.h"
+
 #include <gtest/gtest.h>
 
-#include "config/apply_settings.h"
 #include "config/ipv4_text.h"
 #include "config/working_set.h"
 
@@ -34,7 +35,8 @@ CCorvaneDoc Populated() {
 }
 
 // What the page shows for `d` when nobody touches it.
-OptionsValues Untouched(const CCorvaneDoc& d, const std::string& datePart, const std::string& timePart) {
+OptionsValues Untouched(const CCorvaneDoc& d, const std::string& datePart,
+                        const std::string& timePart) {
     OptionsValues v;
     v.hostsDisplay = d.hostsDisplay;
     v.dateChoice = d.dateTimeFormat.empty() ? OptionsValues::DateChoice::System
@@ -109,7 +111,8 @@ TEST(ApplyOptions, DateFormatChoices) {
         {OptionsValues::DateChoice::System, "", "", ""},
         {OptionsValues::DateChoice::UserDefined, "dd/MM/yyyy", "HH:mm:ss", "%d/%m/%Y %H:%M:%S"},
         {OptionsValues::DateChoice::UserDefined, "yyyy-MM-dd", "H:m:s", "%Y-%m-%d %#H:%#M:%#S"},
-        {OptionsValues::DateChoice::UserDefined, "MM/dd/yyyy", "hh:mm:ss AM/PM", "%m/%d/%Y %I:%M:%S %p"},
+        {OptionsValues::DateChoice::UserDefined, "MM/dd/yyyy", "hh:mm:ss AM/PM",
+         "%m/%d/%Y %I:%M:%S %p"},
         // A hand-made format that no list item shows is kept, not blanked.
         {OptionsValues::DateChoice::UserDefined, "", "", "%H hand made"},
         {OptionsValues::DateChoice::UserDefined, "dd/MM/yyyy", "", "%H hand made"},
@@ -141,7 +144,13 @@ TEST(ApplyOptions, PopupAndSoundListsOnlyWhileSwitchedOn) {
 
 TEST(ApplyOptions, LeadingNumber) {
     const std::pair<const char*, int> cases[] = {
-        {"", 0}, {"7", 7}, {"  42x", 42}, {"x42", 0}, {"-3", -3}, {"999", 999}, {"99999999999", INT_MAX},
+        {"", 0},
+        {"7", 7},
+        {"  42x", 42},
+        {"x42", 0},
+        {"-3", -3},
+        {"999", 999},
+        {"99999999999", INT_MAX},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(LeadingNumber(text), value) << text;
 }

@@ -147,7 +147,8 @@ TEST(ArchiveTextList, HugeCountWithoutTextsFails) {
 TEST(ArchiveTags, RunningIndexAcrossClasses) {
     // Two actions, one include and two exclude filters.
     ArchiveWriter w;
-    for (const char* cls : {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
+    for (const char* cls :
+         {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
         w.ObjectTag(cls);
     }
     const std::string expected =
@@ -155,7 +156,8 @@ TEST(ArchiveTags, RunningIndexAcrossClasses) {
     EXPECT_EQ(w.Bytes(), expected);
 
     ArchiveReader r(expected, {"CActionItem", "CFilterItem"});
-    for (const char* cls : {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
+    for (const char* cls :
+         {"CActionItem", "CActionItem", "CFilterItem", "CFilterItem", "CFilterItem"}) {
         EXPECT_TRUE(r.ObjectTag(cls)) << r.Error();
     }
 }
@@ -169,8 +171,7 @@ TEST(ArchiveTags, LongFormFromIndex0x7FFF) {
     w.ObjectTag("B");
     w.ObjectTag("B");
     w.ObjectTag("A");
-    EXPECT_EQ(w.Bytes().substr(mark),
-              Bytes().NewClass("B").W(0x7FFF).D(0x80007FFF).W(0x8001).s);
+    EXPECT_EQ(w.Bytes().substr(mark), Bytes().NewClass("B").W(0x7FFF).D(0x80007FFF).W(0x8001).s);
 
     ArchiveReader r(w.Bytes(), {"A", "B"});
     for (int i = 0; i < 0x7FFD; ++i) ASSERT_TRUE(r.ObjectTag("A"));
@@ -181,8 +182,7 @@ TEST(ArchiveTags, LongFormFromIndex0x7FFF) {
 }
 
 TEST(ArchiveTags, ReaderAcceptsClassReferencesInBothForms) {
-    const std::string bytes =
-        Bytes().NewClass("CFilterItem").W(0x8001).W(0x7FFF).D(0x80000001).s;
+    const std::string bytes = Bytes().NewClass("CFilterItem").W(0x8001).W(0x7FFF).D(0x80000001).s;
     ArchiveReader r(bytes, {"CActionItem", "CFilterItem"});
     EXPECT_TRUE(r.ObjectTag("CFilterItem"));
     EXPECT_TRUE(r.ObjectTag("CFilterItem"));
@@ -206,7 +206,8 @@ TEST(ArchiveTags, ReaderRejectsWhatTheWriterNeverWrites) {
         {"null record", Bytes().W(0x0000).s, "earlier record"},
         {"long earlier record", Bytes().W(0x7FFF).D(2).s, "earlier record"},
         {"wrong class", Bytes().NewClass("CActionItem").s, "stands where a CFilterItem belongs"},
-        {"long name", Bytes().W(0xFFFF).W(1).W(200).Raw(std::string(200, 'C')).s, "characters long"},
+        {"long name", Bytes().W(0xFFFF).W(1).W(200).Raw(std::string(200, 'C')).s,
+         "characters long"},
         {"cut name", Bytes().W(0xFFFF).W(1).W(11).Raw("CFilter").s, "cut short"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
+#include "config/date_format.h"
+
 #include <gtest/gtest.h>
 
-#include "config/date_format.h"
 #include "config/settings.h"
 
 using namespace corvane;
@@ -53,11 +54,8 @@ TEST(Settings, SplitCommandParts) {
 TEST(ParseDisplayDate, ReadsBackWhatFormatWrites) {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
-    const char* patterns[] = {"",
-                              "%Y-%m-%d %#H:%#M:%#S",
-                              "%m/%d/%Y %#I:%#M:%#S %p",
-                              "%d.%m.%Y %I:%M:%S %p",
-                              "%d.%m.%Y %H:%M:%S"};
+    const char* patterns[] = {"", "%Y-%m-%d %#H:%#M:%#S", "%m/%d/%Y %#I:%#M:%#S %p",
+                              "%d.%m.%Y %I:%M:%S %p", "%d.%m.%Y %H:%M:%S"};
     // Winter and summer; the repeated autumn hour is ambiguous and left out.
     const int64_t times[] = {1700000000, 1690000000, 86400};
     for (const char* p : patterns) {

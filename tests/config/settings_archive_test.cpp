@@ -33,8 +33,18 @@ TEST(SettingsArchive, FreshFileIs244Bytes) {
 TEST(SettingsArchive, OneIncludeFilterNamedX) {
     CCorvaneDoc doc;
     doc.includeFilters["x"] = CFilterItem{};
-    const std::string expected =
-        FreshHead().W(0).W(1).T("x").NewClass("CFilterItem").T("0.0.0.0").T("0").T("*").T("*").T("*").W(0).s;
+    const std::string expected = FreshHead()
+                                     .W(0)
+                                     .W(1)
+                                     .T("x")
+                                     .NewClass("CFilterItem")
+                                     .T("0.0.0.0")
+                                     .T("0")
+                                     .T("*")
+                                     .T("*")
+                                     .T("*")
+                                     .W(0)
+                                     .s;
     EXPECT_EQ(WriteSettingsArchive(doc), expected);
 
     CCorvaneDoc back;
@@ -97,8 +107,8 @@ CCorvaneDoc Populated() {
     d.mailBody = std::string(300, 'b');
     d.mailSubject = "";
     d.actions["mail"] = CActionItem{1, "10.0.0.1", "32", "*", "Critical", "*", "", "a@x;b@y;", ""};
-    d.actions["run"] = CActionItem{0, "0.0.0.0", "0", "Kernel", "*", "*fail*",
-                                   "/bin/logger;-t x;;;;", "", "1;src;$message;"};
+    d.actions["run"] = CActionItem{
+        0, "0.0.0.0", "0", "Kernel", "*", "*fail*", "/bin/logger;-t x;;;;", "", "1;src;$message;"};
     d.exportSql = 1;
     d.exportCsv = 1;
     d.exportText = 0;
@@ -126,7 +136,9 @@ std::string OlderFile(const char* version, bool withSecurity) {
     CCorvaneDoc doc = Populated();
     doc.dateTimeFormat.clear();  // its one length byte is then easy to cut
     std::string bytes = WriteSettingsArchive(doc);
-    EXPECT_EQ(bytes.substr(0, 4), "\x03" "4.7");
+    EXPECT_EQ(bytes.substr(0, 4),
+              "\x03"
+              "4.7");
     bytes.replace(1, 3, version);
     EXPECT_EQ(bytes[8], '\0');
     bytes.erase(8, 1);  // dateTimeFormat
@@ -165,7 +177,9 @@ TEST(SettingsArchive, OlderVersionsReadTheirLayout) {
         if (c.keepsSecurity) expected.smtpSecurity = before.smtpSecurity;
         EXPECT_EQ(doc, expected);
         // The next save writes the current layout.
-        EXPECT_EQ(WriteSettingsArchive(doc).substr(0, 4), "\x03" "4.7");
+        EXPECT_EQ(WriteSettingsArchive(doc).substr(0, 4),
+                  "\x03"
+                  "4.7");
     }
 }
 
@@ -223,8 +237,17 @@ TEST(SettingsArchive, ManyActionsUseTheLongTagForFilters) {
     doc.excludeFilters["e1"] = CFilterItem{};
     doc.excludeFilters["e2"] = CFilterItem{};
     const std::string bytes = WriteSettingsArchive(doc);
-    const std::string tail =
-        Bytes().W(0).W(2).T("e1").NewClass("CFilterItem").AnyFilter().T("e2").W(0x7FFF).D(0x80007FFF).AnyFilter().s;
+    const std::string tail = Bytes()
+                                 .W(0)
+                                 .W(2)
+                                 .T("e1")
+                                 .NewClass("CFilterItem")
+                                 .AnyFilter()
+                                 .T("e2")
+                                 .W(0x7FFF)
+                                 .D(0x80007FFF)
+                                 .AnyFilter()
+                                 .s;
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
 

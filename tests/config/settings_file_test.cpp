@@ -1,5 +1,7 @@
 // The settings file on a real file system: creation, loading, saving and the
 // failures that must leave the user's file alone.
+#include "config/settings_file.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,7 +11,6 @@
 #include <fstream>
 
 #include "config/archive_settings.h"
-#include "config/settings_file.h"
 #include "engine/engine_test_util.h"
 
 namespace corvane {
@@ -154,7 +155,7 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
     // A file size limit makes the write itself fail part way, as a full disk does.
     CCorvaneDoc big = WithFilter();
     big.mailBody = std::string(100000, 'x');
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;

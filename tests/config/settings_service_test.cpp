@@ -1,8 +1,8 @@
 // The settings file with the real program: build/corvane /service writes it
 // on a first start, takes an edited file on SIGHUP and keeps its settings
 // when the file is broken.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,13 +32,15 @@ public:
     }
 
     bool Spawn() {
-        pid_ = SpawnService({"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-                            stderr_);
+        pid_ = SpawnService(
+            {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
+            stderr_);
         return pid_ > 0;
     }
     // Ready once it says it receives.
     bool StartReceiving() {
-        return Spawn() && WaitFor([&] { return Says("receiving syslog") || Exited(); }) && !Exited();
+        return Spawn() && WaitFor([&] { return Says("receiving syslog") || Exited(); }) &&
+               !Exited();
     }
     bool Exited() {
         if (pid_ <= 0) return true;
@@ -58,7 +60,8 @@ public:
         const std::string text = Stderr();
         int n = 0;
         for (const char* word : {"settings reloaded from ", "reload of "}) {
-            for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+            for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+                ++n;
         }
         return n;
     }
@@ -140,7 +143,9 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     // A file of a version that holds nothing after its version number keeps
     // every running setting.
     {
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << std::string("\x03" "3.0");
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << std::string(
+            "\x03"
+            "3.0");
     }
     ASSERT_TRUE(service.Reload(2)) << service.Stderr();
     stored = SendAndSettle(sender, folder, {"<13>noise three", "<13>signal two"}, "signal two");
@@ -151,9 +156,7 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     doc.excludeFilters["other"] = ExcludeMessages("other*");
     const std::string good = WriteSettingsArchive(doc);
     const std::string broken = good.substr(0, good.size() - 3);
-    {
-        std::ofstream(ini, std::ios::binary | std::ios::trunc) << broken;
-    }
+    { std::ofstream(ini, std::ios::binary | std::ios::trunc) << broken; }
     ASSERT_TRUE(service.Reload(3)) << service.Stderr();
     EXPECT_TRUE(service.Says("reload of " + ini +
                              " failed, keeping the running settings: the file is cut short"))
@@ -175,9 +178,7 @@ TEST(SettingsService, StartWithABrokenFileEndsAndKeepsTheFile) {
     }());
     bytes.replace(bytes.find("CFilterItem"), 11, "CFilterThem");
     const std::string ini = dir.path() + "/Corvane.ini";
-    {
-        std::ofstream(ini, std::ios::binary) << bytes;
-    }
+    { std::ofstream(ini, std::ios::binary) << bytes; }
     ServiceProcess service(dir.path(), dir.path());
     ASSERT_TRUE(service.Spawn());
     const int status = service.WaitExit();

@@ -1,6 +1,7 @@
+#include "engine/datagram.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/datagram.h"
 #include "engine/event_record.h"
 #include "engine/log_store.h"
 
@@ -76,8 +77,12 @@ TEST(CleanDatagram, EmptyTextIsIgnored) {
 }
 
 TEST(CleanDatagram, BadInputNeverBreaksALine) {
-    std::vector<std::string> inputs = {"", "<", "<123", "<99999999999999999999>",
-                                       std::string(65507, 'x'), "<1>" + std::string(65504, ',')};
+    std::vector<std::string> inputs = {"",
+                                       "<",
+                                       "<123",
+                                       "<99999999999999999999>",
+                                       std::string(65507, 'x'),
+                                       "<1>" + std::string(65504, ',')};
     std::string every;
     for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
     inputs.push_back(every);

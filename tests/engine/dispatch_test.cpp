@@ -100,16 +100,16 @@ TEST(ActionDispatch, EveryMatchingEnabledActionFiresAndOthersDoNot) {
     CActionItem otherSeverity = run;
     otherSeverity.severity = "Debug";
     CActionItem noCommands;
-    doc.actions = {{"run", run},           {"mail", mailAndEvent},      {"disabled", disabled},
-                   {"host", otherHost},    {"severity", otherSeverity}, {"empty", noCommands}};
+    doc.actions = {{"run", run},        {"mail", mailAndEvent},      {"disabled", disabled},
+                   {"host", otherHost}, {"severity", otherSeverity}, {"empty", noCommands}};
 
     CaptureSink sink;
     CActionDispatch dispatch(sink);
     dispatch.OnEventAccepted(Event("disk full"), doc);
 
     ASSERT_EQ(sink.runs.size(), 1u);
-    std::vector<std::string> argv{"/usr/bin/logger", "-t", "my tag", "-h", "10.0.0.7", "-m",
-                                  "disk full"};
+    std::vector<std::string> argv{"/usr/bin/logger", "-t", "my tag",   "-h",
+                                  "10.0.0.7",        "-m", "disk full"};
     EXPECT_EQ(sink.runs[0].argv, argv);
     EXPECT_EQ(sink.runs[0].user, "");
     ASSERT_EQ(sink.mails.size(), 1u);

@@ -1,3 +1,5 @@
+#include "engine/event_deletion.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/event_deletion.h"
 #include "engine/log_store.h"
 
 using namespace corvane;
@@ -35,7 +36,9 @@ std::string ReadFile(const std::string& p) {
     return ss.str();
 }
 
-EventRecord Ev(const char* t, const char* p, const char* h, const char* m) { return {t, p, h, m}; }
+EventRecord Ev(const char* t, const char* p, const char* h, const char* m) {
+    return {t, p, h, m};
+}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/event_record.h"
+
+#include <gtest/gtest.h>
 
 using namespace corvane;
 
@@ -9,9 +9,15 @@ TEST(DecodePriority, Table) {
         int pri;
         const char* text;
     } cases[] = {
-        {-1, "Unknown"},           {0, "Kernel.Emergency"},     {14, "User.Informational"},
-        {191, "Local7.Debug"},     {86, "Security.Informational"}, {113, "Alert.Alert"},
-        {34, "Security.Critical"}, {192, "Unknown"},           {1000, "Unknown"},
+        {-1, "Unknown"},
+        {0, "Kernel.Emergency"},
+        {14, "User.Informational"},
+        {191, "Local7.Debug"},
+        {86, "Security.Informational"},
+        {113, "Alert.Alert"},
+        {34, "Security.Critical"},
+        {192, "Unknown"},
+        {1000, "Unknown"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodePriority(c.pri), c.text) << c.pri;
 }

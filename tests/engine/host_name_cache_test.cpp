@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/host_name_cache.h"
+
+#include <gtest/gtest.h>
 
 using namespace corvane;
 

@@ -1,3 +1,5 @@
+#include "engine/log_store.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <set>
 #include <thread>
 
-#include "engine/log_store.h"
 #include "engine_test_util.h"
 
 using namespace corvane;
@@ -29,9 +30,8 @@ TEST(LogStore, RewriteDropsLinesAndDeletesEmptyFile) {
     TempDir dir;
     const std::string path = dir.path() + "/a.log";
     ASSERT_TRUE(logstore::Append(path, "1,P,h,keep\r\r\n2,P,h,drop\r\n3,P,h,keep\n"));
-    auto r = logstore::Rewrite(path, [](std::string_view line) {
-        return line.find("keep") != std::string_view::npos;
-    });
+    auto r = logstore::Rewrite(
+        path, [](std::string_view line) { return line.find("keep") != std::string_view::npos; });
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.kept, 2u);
     EXPECT_EQ(r.removed, 1u);

@@ -1,3 +1,5 @@
+#include "engine/maintenance.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 
 #include "engine/engine_test_util.h"
 #include "engine/log_store.h"
-#include "engine/maintenance.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -49,7 +50,9 @@ RemovalRules Rules(int age, int unit) {
 }
 
 constexpr int64_t kNow = 1700000000;
-std::string Ago(int64_t seconds) { return std::to_string(kNow - seconds); }
+std::string Ago(int64_t seconds) {
+    return std::to_string(kNow - seconds);
+}
 
 }  // namespace
 
@@ -77,7 +80,8 @@ TEST(IsExpired, Table) {
         {"299 s stays at 5 minutes", Ago(299), "Local7.Debug", minutes5, false},
         {"300 s goes at 5 minutes", Ago(300), "Local7.Debug", minutes5, true},
         {"two hours ahead stays", Ago(-7200), "Kernel.Emergency", minutes5, false},
-        {"less than a unit ahead stays", Ago(-59), "Kernel.Emergency", Rules(1, kUnitMinutes), false},
+        {"less than a unit ahead stays", Ago(-59), "Kernel.Emergency", Rules(1, kUnitMinutes),
+         false},
         {"Alert facility rule removes Alert.Debug", Ago(3600), "Alert.Debug", alertOnly, true},
         {"Alert.Debug young stays", Ago(3599), "Alert.Debug", alertOnly, false},
         {"Debug rule off alone keeps Local7.Debug", Ago(86400), "Local7.Debug", alertOnly, false},
@@ -92,8 +96,8 @@ TEST(IsExpired, Table) {
         {"unit 3 disables", Ago(86400 * 400), "User.Notice", Rules(30, 3), false},
         {"lower-case words match nothing", Ago(86400 * 400), "user.notice", fresh, false},
         {"empty priority matches nothing", "0", "", fresh, false},
-        {"time after 2038 read in full", "4102444800", "User.Notice", Rules(1, kUnitMinutes),
-         false, 4102444800 + 30},
+        {"time after 2038 read in full", "4102444800", "User.Notice", Rules(1, kUnitMinutes), false,
+         4102444800 + 30},
         {"huge day count does not wrap", Ago(86400 * 400), "User.Notice",
          Rules(static_cast<int>(0xB2000000u), kUnitDays), false},
     };
@@ -110,7 +114,7 @@ TEST(IsExpired, SettingsOverloadUsesTheDocument) {
 
 TEST(RemovalInterval, Table) {
     RemovalRules mixed = Rules(0, kUnitDays);
-    mixed.age[0] = 5;  // Emergency in days ...
+    mixed.age[0] = 5;              // Emergency in days ...
     mixed.unit[4] = kUnitMinutes;  // ... but a minutes unit with age 0 still sets the pace
     RemovalRules hours = Rules(2, kUnitDays);
     hours.unit[8] = kUnitHours;
@@ -131,16 +135,17 @@ TEST(RemovalInterval, Table) {
 
 TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
     Folder dir;
-    std::string mixed = dir.Write("2023-11-01.log",
-                                  Ago(100) + ",User.Notice,10.0.0.1,old, with comma\r\r\n" +
-                                  Ago(10) + ",User.Notice,10.0.0.2,young\r\n" +
-                                  Ago(100) + ",Kernel.Alert,10.0.0.3,old too\n");
+    std::string mixed =
+        dir.Write("2023-11-01.log", Ago(100) + ",User.Notice,10.0.0.1,old, with comma\r\r\n" +
+                                        Ago(10) + ",User.Notice,10.0.0.2,young\r\n" + Ago(100) +
+                                        ",Kernel.Alert,10.0.0.3,old too\n");
     std::string allOld = dir.Write("2023-11-02.log", Ago(500) + ",Local7.Debug,h,gone\r\r\n");
     std::string untouched = dir.Write("2023-11-03.log", Ago(5) + ",Local7.Debug,h,kept\n");
     dir.Write("notes.txt", Ago(500) + ",Local7.Debug,h,not a log file\n");
 
     CaptureSink sink;
-    RemovalResult result = RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, &sink);
+    RemovalResult result =
+        RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, &sink);
 
     EXPECT_EQ(ReadFile(mixed), Ago(10) + ",User.Notice,10.0.0.2,young\r\r\n");
     EXPECT_FALSE(fs::exists(allOld));
@@ -149,10 +154,10 @@ TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
     EXPECT_TRUE(fs::exists(dir.path / "notes.txt"));
     EXPECT_EQ(result.linesRemoved, 3u);
     EXPECT_EQ(result.filesChanged, 2u);
-    EXPECT_EQ(sink.messages,
-              (std::vector<std::string>{"Delete:" + Ago(100) + ",User.Notice,10.0.0.1,old, with comma",
-                                        "Delete:" + Ago(100) + ",Kernel.Alert,10.0.0.3,old too",
-                                        "Delete:" + Ago(500) + ",Local7.Debug,h,gone"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{
+                                 "Delete:" + Ago(100) + ",User.Notice,10.0.0.1,old, with comma",
+                                 "Delete:" + Ago(100) + ",Kernel.Alert,10.0.0.3,old too",
+                                 "Delete:" + Ago(500) + ",Local7.Debug,h,gone"}));
     // No temporary file stays behind.
     for (const auto& entry : fs::directory_iterator(dir.path)) {
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
@@ -161,8 +166,8 @@ TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
 
 TEST(RemoveExpiredEvents, NoMonitorIsFine) {
     Folder dir;
-    std::string file = dir.Write("2023-11-01.log", Ago(500) + ",User.Notice,h,old\r\r\n" +
-                                                       Ago(1) + ",User.Notice,h,new\r\r\n");
+    std::string file = dir.Write("2023-11-01.log", Ago(500) + ",User.Notice,h,old\r\r\n" + Ago(1) +
+                                                       ",User.Notice,h,new\r\r\n");
     RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, nullptr);
     EXPECT_EQ(ReadFile(file), Ago(1) + ",User.Notice,h,new\r\r\n");
 }

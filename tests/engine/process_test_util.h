@@ -52,7 +52,9 @@ private:
     sockaddr_in to_{};
 };
 
-inline bool SendDatagram(int port, std::string_view bytes) { return UdpSender(port).Send(bytes); }
+inline bool SendDatagram(int port, std::string_view bytes) {
+    return UdpSender(port).Send(bytes);
+}
 
 // Starts build/corvane /service with stderr in a file. `overrides` ("NAME=value")
 // replace the inherited variables of the same name; every variable whose name

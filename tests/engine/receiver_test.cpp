@@ -1,3 +1,5 @@
+#include "engine/receiver.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include "engine/event_record.h"
 #include "engine/host_name_cache.h"
 #include "engine/log_store.h"
-#include "engine/receiver.h"
 #include "engine_test_util.h"
 
 using namespace corvane;

@@ -1,7 +1,7 @@
 // The real program: build/corvane /service with its data folder and port
 // moved by the environment, fed with real datagrams.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -41,8 +41,9 @@ public:
     }
 
     bool Spawn() {
-        pid_ = SpawnService({"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-                            StderrPath());
+        pid_ = SpawnService(
+            {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
+            StderrPath());
         return pid_ > 0;
     }
     // Started and listening: the port is bound by the program.
@@ -106,8 +107,8 @@ TEST(ServiceProcess, StoresTheDatagramAsOneExactLineAndEndsOnSigterm) {
     EXPECT_GE(t, before);
     EXPECT_LE(t, after);
     EXPECT_EQ(name, DailyLogFileName(t));
-    EXPECT_EQ(line,
-              std::to_string(t) + ",Security.Critical,127.0.0.1,mymachine su: 'su root' failed\r\r\n");
+    EXPECT_EQ(line, std::to_string(t) +
+                        ",Security.Critical,127.0.0.1,mymachine su: 'su root' failed\r\r\n");
 
     const int status = service.StopWith(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status)) << status;

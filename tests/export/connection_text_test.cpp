@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "export/connection_text.h"
+
+#include <gtest/gtest.h>
 
 using namespace corvane;
 
@@ -13,7 +13,8 @@ TEST(BuildConnectionText, DropsDsnAndPrefixKeepsTheRest) {
          "DATABASE=logs;Trusted_Connection=Yes;SERVER=db1;"},
         {"odbc;dsn=CorvaneDB;Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;",
          "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;"},
-        {"Driver={SQLite3};Database=/var/lib/x;y.db;", "Driver={SQLite3};Database=/var/lib/x;y.db;"},
+        {"Driver={SQLite3};Database=/var/lib/x;y.db;",
+         "Driver={SQLite3};Database=/var/lib/x;y.db;"},
         {"DRIVER={Odd;Name}}x};PWD={a;b};DSN=z", "DRIVER={Odd;Name}}x};PWD={a;b};"},
         {"Driver=SQLite3;;  ;Database=/tmp/a.db", "Driver=SQLite3;Database=/tmp/a.db;"},
         {"ODBC;DSN=CorvaneDB", ""},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db_test_target.h"
 #include "config/date_format.h"
+#include "db_test_target.h"
 #include "engine/maintenance.h"
 
 using namespace corvane;
@@ -111,8 +111,9 @@ TEST_P(DbExport, DateFormatChangeResyncsEveryRow) {
     ASSERT_TRUE(changed.ok) << changed.error;
     EXPECT_EQ(changed.deleted, 3u);
     EXPECT_EQ(changed.inserted, 2u);
-    EXPECT_EQ(target_->Rows(), (std::multiset<RowTuple>{{"14/11/2023 22:13", "User.Notice", "h", "a"},
-                                                        {"14/11/2023 22:14", "User.Notice", "h", "b"}}));
+    EXPECT_EQ(target_->Rows(),
+              (std::multiset<RowTuple>{{"14/11/2023 22:13", "User.Notice", "h", "a"},
+                                       {"14/11/2023 22:14", "User.Notice", "h", "b"}}));
 }
 
 TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
@@ -127,8 +128,8 @@ TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
     Add({"1700000001", "User.Notice", "h", std::string(300, 'L')});  // too long for this old table
     Add({"1700000002", "User.Notice", "h", "fits too"});
 
-    DbExportResult result = ExportToDatabase(data_.str(), "ODBC;DSN=CorvaneDB;" + target_->location(),
-                                             kPattern, target_->table());
+    DbExportResult result = ExportToDatabase(
+        data_.str(), "ODBC;DSN=CorvaneDB;" + target_->location(), kPattern, target_->table());
     EXPECT_EQ(result.deleted, 1u);  // one statement takes both foreign twins
     std::multiset<RowTuple> rows = target_->Rows();
     EXPECT_EQ(rows.count({"2023-11-14 22:13:20", "User.Notice", "h", "fits"}), 1u);

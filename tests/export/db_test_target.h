@@ -62,8 +62,8 @@ public:
         odbc::Connection db;
         EXPECT_TRUE(db.Open(location_, 5)) << db.error();
         odbc::Statement st(db);
-        EXPECT_TRUE(st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM \"" + table_ +
-                                  "\""))
+        EXPECT_TRUE(
+            st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM \"" + table_ + "\""))
             << st.error();
         std::string a, b, c, d;
         while (st.Fetch()) {

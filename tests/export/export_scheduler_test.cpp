@@ -1,10 +1,11 @@
+#include "export/export_scheduler.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "db_test_target.h"
-#include "export/export_scheduler.h"
 
 using namespace corvane;
 using namespace corvane::exporttest;
@@ -24,12 +25,12 @@ TEST(ExportDue, Table) {
         int minutes;
         bool due;
     } cases[] = {
-        {1700000000, 0, 5, true},                    // first pass after start
-        {36000 + 299, 36000, 5, false},              // 10:04:59 after 10:00:00
-        {36000 + 300, 36000, 5, true},               // 10:05:00
-        {36000, 36000, 0, true},                     // interval 0: every pass
-        {36000 - 3600, 36000, 5, true},              // clock set back
-        {36000 + 59940 * 60, 36000, 59940, true},    // largest page value, no overflow
+        {1700000000, 0, 5, true},                  // first pass after start
+        {36000 + 299, 36000, 5, false},            // 10:04:59 after 10:00:00
+        {36000 + 300, 36000, 5, true},             // 10:05:00
+        {36000, 36000, 0, true},                   // interval 0: every pass
+        {36000 - 3600, 36000, 5, true},            // clock set back
+        {36000 + 59940 * 60, 36000, 59940, true},  // largest page value, no overflow
         {36000 + 59940 * 60 - 1, 36000, 59940, false},
     };
     for (const Case& c : cases) {
@@ -100,9 +101,11 @@ TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
     ::close(fd);
     scheduler.WaitForWorkers();
     // One run wrote the file; no second run interleaved with it.
-    EXPECT_EQ(ReadFile(out.path / "Corvane.txt"), "20\tUser.Notice\th\tone\r\n21\tUser.Notice\th\ttwo\r\n");
+    EXPECT_EQ(ReadFile(out.path / "Corvane.txt"),
+              "20\tUser.Notice\th\tone\r\n21\tUser.Notice\th\ttwo\r\n");
     int temps = 0;
-    for (const auto& entry : fs::directory_iterator(out.path)) temps += entry.path().filename() != "Corvane.txt";
+    for (const auto& entry : fs::directory_iterator(out.path))
+        temps += entry.path().filename() != "Corvane.txt";
     EXPECT_EQ(temps, 0);
 }
 
@@ -113,7 +116,8 @@ TEST(CExportScheduler, DatabaseExportKeepsSqliteFileEqual) {
     CCorvaneDoc settings;
     settings.exportAccess = 1;
     settings.dbExportInterval = 5;
-    settings.dbLocation = "ODBC;DSN=CorvaneDB;Driver=SQLite3;Database=" + (db.path / "c.db").string() + ";";
+    settings.dbLocation =
+        "ODBC;DSN=CorvaneDB;Driver=SQLite3;Database=" + (db.path / "c.db").string() + ";";
     settings.dateTimeFormat = "%S";
     NullSink sink;
     {
@@ -124,7 +128,8 @@ TEST(CExportScheduler, DatabaseExportKeepsSqliteFileEqual) {
     odbc::Connection conn;
     ASSERT_TRUE(conn.Open("Driver=SQLite3;Database=" + (db.path / "c.db").string() + ";"));
     odbc::Statement st(conn);
-    ASSERT_TRUE(st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM Corvane")) << st.error();
+    ASSERT_TRUE(st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM Corvane"))
+        << st.error();
     std::string a, b, c, d;
     ASSERT_TRUE(st.Fetch());
     st.GetText(1, a), st.GetText(2, b), st.GetText(3, c), st.GetText(4, d);

@@ -47,7 +47,8 @@ std::set<RowTuple> TableRows(const std::string& location, const std::string& tab
     odbc::Connection db;
     if (!db.Open(location, 5)) return rows;
     odbc::Statement st(db);
-    if (!st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM \"" + table + "\"")) return rows;
+    if (!st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM \"" + table + "\""))
+        return rows;
     std::string a, b, c, d;
     while (st.Fetch()) {
         st.GetText(1, a), st.GetText(2, b), st.GetText(3, c), st.GetText(4, d);
@@ -65,7 +66,8 @@ protected:
         exporttest::fs::create_directories(data_);
         exporttest::fs::create_directories(out_);
         // Stored long ago: the fresh 30-day rule drops it at the first pass.
-        exporttest::AppendEvent(data_ + "/2023-01-01.log", {"100", "Local7.Debug", "10.9.9.9", "ancient"});
+        exporttest::AppendEvent(data_ + "/2023-01-01.log",
+                                {"100", "Local7.Debug", "10.9.9.9", "ancient"});
     }
 
     // Starts the service with the settings, sends events, and waits until
@@ -83,12 +85,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             if (FromStoredEvents(data_).lines >= kEvents) return true;
             for (int i = 0; i < kEvents; ++i) {
-                sender.Send("<13>event " + std::to_string(i) + ", with \"quotes\" and '); DROP TABLE Corvane; --");
+                sender.Send("<13>event " + std::to_string(i) +
+                            ", with \"quotes\" and '); DROP TABLE Corvane; --");
             }
             return WaitFor([&] { return FromStoredEvents(data_).lines >= kEvents; },
                            std::chrono::milliseconds(500));
         })) << service.Stderr();
-        bool equal = WaitFor([&] { return exported(FromStoredEvents(data_)); }, std::chrono::seconds(20));
+        bool equal =
+            WaitFor([&] { return exported(FromStoredEvents(data_)); }, std::chrono::seconds(20));
         Expected now = FromStoredEvents(data_);
         EXPECT_TRUE(equal) << service.Stderr();
         EXPECT_EQ(now.csv.find("ancient"), std::string::npos) << "the expired event is removed";
@@ -131,7 +135,8 @@ TEST_F(ServiceExport, PostgresTableFollowsTheStoredEvents) {
     // parallel runs apart.
     const std::string schema = "e2e_" + std::to_string(getpid());
     ASSERT_TRUE(target.Execute("CREATE SCHEMA " + schema));
-    const std::string location = target.location() + "ConnSettings=SET search_path TO " + schema + ";";
+    const std::string location =
+        target.location() + "ConnSettings=SET search_path TO " + schema + ";";
     CCorvaneDoc doc;
     doc.exportSql = 1;
     doc.dbExportInterval = 0;

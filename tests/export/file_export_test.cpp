@@ -1,6 +1,7 @@
+#include "export/file_export.h"
+
 #include <gtest/gtest.h>
 
-#include "export/file_export.h"
 #include "export_test_util.h"
 
 using namespace corvane;
@@ -70,7 +71,9 @@ TEST(FileExport, EachRunIsAFullSnapshot) {
     AppendEvent(log, {"1700000000", "User.Notice", "h", "one"});
     AppendEvent(log, {"1700000001", "User.Notice", "h", "two"});
     ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Text, kPattern).ok);
-    logstore::Rewrite(log.string(), [](std::string_view line) { return line.find("one") == std::string_view::npos; });
+    logstore::Rewrite(log.string(), [](std::string_view line) {
+        return line.find("one") == std::string_view::npos;
+    });
     AppendEvent(log, {"1700000002", "User.Notice", "h", "three"});
     ASSERT_TRUE(ExportToFile(data.str(), out.str(), ExportFileFormat::Text, kPattern).ok);
     EXPECT_EQ(ReadFile(out.path / "Corvane.txt"),
@@ -88,7 +91,8 @@ TEST(FileExport, FailureKeepsThePreviousFile) {
     EXPECT_EQ(ReadFile(out.path / "Corvane.csv"), "previous\r\n");
     EXPECT_TRUE(NoLeftovers(out.path));
 
-    EXPECT_FALSE(ExportToFile(data.str(), (out.path / "missing").string(), ExportFileFormat::Csv, "").ok);
+    EXPECT_FALSE(
+        ExportToFile(data.str(), (out.path / "missing").string(), ExportFileFormat::Csv, "").ok);
     EXPECT_FALSE(ExportToFile(data.str(), "", ExportFileFormat::Csv, "").ok);
     EXPECT_FALSE(fs::exists(out.path / "missing"));
 }

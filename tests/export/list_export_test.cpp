@@ -1,3 +1,5 @@
+#include "export/list_export.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <sstream>
 
 #include "export/csv_field.h"
-#include "export/list_export.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -34,9 +35,8 @@ TEST(ListExport, SeparatorFollowsThePath) {
     struct Case {
         const char *path, *sep;
     } cases[] = {
-        {"/tmp/a.csv", ","},         {"/tmp/a.txt", "\t"},
-        {"/tmp/x.csv/a.txt", ",\t"}, {"/tmp/x.txt/a.csv", ",\t"},
-        {"/tmp/a.dat", ""},          {"/tmp/A.CSV", ""},
+        {"/tmp/a.csv", ","},         {"/tmp/a.txt", "\t"}, {"/tmp/x.csv/a.txt", ",\t"},
+        {"/tmp/x.txt/a.csv", ",\t"}, {"/tmp/a.dat", ""},   {"/tmp/A.CSV", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ListExportSeparator(c.path), c.sep) << c.path;
 }

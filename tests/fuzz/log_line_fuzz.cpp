@@ -11,7 +11,9 @@
 
 namespace {
 
-bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineEnd(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 void CheckLine(std::string_view line) {
     const corvane::EventRecord ev = corvane::ParseLogLine(line);

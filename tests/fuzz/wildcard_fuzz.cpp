@@ -9,7 +9,9 @@
 
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char Fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool Reference(std::string_view text, std::string_view pattern) {
     // row[j]: pattern[0, i) matches text[0, j)

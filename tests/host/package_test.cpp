@@ -13,8 +13,8 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
     const std::string binary = CORVANE_BINARY;
     const std::string build = binary.substr(0, binary.rfind('/'));
     TempDir out;
-    auto made = RunCommand({"cpack", "-G", "DEB", "--config", build + "/CPackConfig.cmake", "-B", out.path()},
-                           240000);
+    auto made = RunCommand(
+        {"cpack", "-G", "DEB", "--config", build + "/CPackConfig.cmake", "-B", out.path()}, 240000);
     if (!made.started) GTEST_SKIP() << "cpack is not installed";
     ASSERT_TRUE(made.Succeeded()) << made.output << made.errorText;
     const std::string deb = out.path() + "/corvane_" + std::string(CORVANE_VERSION) + "_amd64.deb";
@@ -33,14 +33,15 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
 
     auto depends = RunCommand({"dpkg-deb", "--field", deb, "Depends"});
     for (const char* package : {"libcap2-bin", "libssl3", "libodbc2", "libc6"}) {
-        EXPECT_NE(depends.output.find(package), std::string::npos) << package << ": " << depends.output;
+        EXPECT_NE(depends.output.find(package), std::string::npos)
+            << package << ": " << depends.output;
     }
 
     const std::string control = out.path() + "/control";
     ASSERT_TRUE(RunCommand({"dpkg-deb", "--control", deb, control}).Succeeded());
     const std::string postinst = ReadFile(control + "/postinst");
-    for (const char* step : {"groupadd --system corvane", "chmod 2770", "/var/lib/Nostrelle/Corvane",
-                             "cap_net_bind_service"}) {
+    for (const char* step : {"groupadd --system corvane", "chmod 2770",
+                             "/var/lib/Nostrelle/Corvane", "cap_net_bind_service"}) {
         EXPECT_NE(postinst.find(step), std::string::npos) << step;
     }
     EXPECT_EQ(ReadFile(control + "/conffiles"), "/etc/pam.d/corvane\n");
@@ -49,7 +50,9 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
 
     const std::string files = out.path() + "/files";
     ASSERT_TRUE(RunCommand({"dpkg-deb", "--extract", deb, files}).Succeeded());
-    EXPECT_EQ(ReadFile(files + "/usr/share/corvane/corvane.service"), platform::UnitFileText("/usr/bin"));
-    EXPECT_NE(ReadFile(files + "/usr/share/applications/corvane.desktop").find("\nExec=/usr/bin/corvane\n"),
+    EXPECT_EQ(ReadFile(files + "/usr/share/corvane/corvane.service"),
+              platform::UnitFileText("/usr/bin"));
+    EXPECT_NE(ReadFile(files + "/usr/share/applications/corvane.desktop")
+                  .find("\nExec=/usr/bin/corvane\n"),
               std::string::npos);
 }

@@ -1,7 +1,7 @@
 // The command line is searched for substrings only.
-#include <gtest/gtest.h>
-
 #include "host/run_mode.h"
+
+#include <gtest/gtest.h>
 
 using corvane::ParseRunMode;
 using corvane::RunMode;

@@ -1,8 +1,9 @@
 // Start-up of an interface process against a scripted service manager.
+#include "host/service_presence.h"
+
 #include <gtest/gtest.h>
 
 #include "host/app.h"
-#include "host/service_presence.h"
 #include "platform/fake_service_control.h"
 
 using namespace corvane;

@@ -55,8 +55,8 @@ TEST(ServiceMode, ReportsReadyReloadsOnHupAndStopsOnTermKeepingEveryEvent) {
     const int port = FreeUdpPort();
     NotifySocket notify(dir.path() + "/notify");
     const std::string data = dir.path() + "/data";
-    Program service = ServiceProgram(data, port, dir.path() + "/stderr",
-                                     {{"NOTIFY_SOCKET", notify.path()}});
+    Program service =
+        ServiceProgram(data, port, dir.path() + "/stderr", {{"NOTIFY_SOCKET", notify.path()}});
     ASSERT_TRUE(service.Spawn());
     // Ready comes only after the port is bound: a datagram sent now is kept.
     ASSERT_EQ(notify.Next(), "READY=1") << service.Stderr();
@@ -87,7 +87,7 @@ TEST(ServiceMode, TermDuringAFloodEndsPromptlyWithWholeDistinctLines) {
     const int port = FreeUdpPort();
     NotifySocket notify(dir.path() + "/notify");
     Program service = ServiceProgram(dir.path(), port, dir.path() + "/stderr.txt",
-                             {{"NOTIFY_SOCKET", notify.path()}});
+                                     {{"NOTIFY_SOCKET", notify.path()}});
     ASSERT_TRUE(service.Spawn());
     ASSERT_EQ(notify.Next(), "READY=1") << service.Stderr();
 

@@ -36,7 +36,9 @@ struct LoadFixture {
     int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
 };
 
-std::string Line(int64_t t, const std::string& rest) { return std::to_string(t) + "," + rest + "\r\r\n"; }
+std::string Line(int64_t t, const std::string& rest) {
+    return std::to_string(t) + "," + rest + "\r\r\n";
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ TEST(StartupLoad, MiddleLineExpiredIsErasedAndOrderKept) {
 
 TEST(StartupLoad, FilesAcrossDaysAllExpiredEmptyAndUntouched) {
     LoadFixture f;
-    f.Write("2023-11-12.log", Line(kNow - 9000, "User.Notice,h,gone") + Line(kNow - 8000, "User.Notice,h,gone too"));
+    f.Write("2023-11-12.log",
+            Line(kNow - 9000, "User.Notice,h,gone") + Line(kNow - 8000, "User.Notice,h,gone too"));
     f.Write("2023-11-13.log", "");
     // LF and CR LF endings read the same; a file that lost nothing is not rewritten.
     const std::string untouched = std::to_string(kNow - 10) + ",Mail.Debug,h,older\n" +

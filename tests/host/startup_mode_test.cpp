@@ -1,12 +1,13 @@
 // Save's start-up mode step against the recording service and log-on
 // fakes, with a real engine for the hand-over.
+#include "host/startup_mode.h"
+
 #include <gtest/gtest.h>
 
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
 #include "host/app.h"
 #include "host/settings_commit.h"
-#include "host/startup_mode.h"
 #include "platform/fake_autostart.h"
 #include "platform/fake_service_control.h"
 
@@ -78,11 +79,13 @@ TEST(StartupMode, EngineHandsOverAndComesBack) {
     std::string error;
     ASSERT_TRUE(rig.app->StartEngineThread(&error)) << error;
 
-    EXPECT_TRUE(ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app)).empty());
+    EXPECT_TRUE(
+        ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app)).empty());
     EXPECT_EQ(rig.app->serviceInstalled.load(), 1);
     EXPECT_FALSE(rig.app->EngineRunning());
 
-    EXPECT_TRUE(ApplyStartupMode(*rig.app, StartupMode::Manual, ReadStartupState(*rig.app)).empty());
+    EXPECT_TRUE(
+        ApplyStartupMode(*rig.app, StartupMode::Manual, ReadStartupState(*rig.app)).empty());
     EXPECT_EQ(rig.service.calls, (std::vector<std::string>{"install", "remove"}));
     EXPECT_EQ(rig.app->serviceInstalled.load(), 0);
     ASSERT_TRUE(rig.app->EngineRunning());
@@ -90,7 +93,8 @@ TEST(StartupMode, EngineHandsOverAndComesBack) {
     // The engine that came back stores datagrams.
     UdpSender sender(rig.port);
     ASSERT_TRUE(sender.Send("<11>back again"));
-    EXPECT_TRUE(WaitFor([&] { return ReadAllLogs(rig.dir.path()).find("back again") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return ReadAllLogs(rig.dir.path()).find("back again") != std::string::npos; }));
 }
 
 TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
@@ -98,7 +102,8 @@ TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
     std::string error;
     ASSERT_TRUE(rig.app->StartEngineThread(&error)) << error;
     rig.service.fail = true;
-    const auto problems = ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app));
+    const auto problems =
+        ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("refused"), std::string::npos);
     EXPECT_EQ(rig.app->serviceInstalled.load(), 0);

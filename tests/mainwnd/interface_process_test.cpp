@@ -1,7 +1,7 @@
 // The interface process as a user starts it: build/corvane with its data
 // folder, port and runtime folder moved by the environment.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,8 +23,10 @@ namespace {
 
 class Interface {
 public:
-    Interface(const std::string& data, const std::string& runtime, int port, const std::string& log) {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+    Interface(const std::string& data, const std::string& runtime, int port,
+              const std::string& log) {
+        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data,
+                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port),
                                         "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
         for (char** e = environ; *e; ++e) {
             std::string_view v = *e;
@@ -39,8 +41,10 @@ public:
         char* argv[] = {program.data(), arg.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Interface() {
@@ -52,7 +56,8 @@ public:
     // The exit status once the process ended within the wait, else -1.
     int WaitExit(int ms) {
         int status = 0;
-        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::milliseconds(ms)))
+        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                     std::chrono::milliseconds(ms)))
             return -1;
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -66,7 +71,8 @@ private:
 
 TEST(InterfaceProcess, LoadsStoredEventsRunsItsEngineAndStaysSingle) {
     TempDir top;
-    const std::string data = top.path() + "/data", runtime = top.path() + "/run", log = top.path() + "/stderr.txt";
+    const std::string data = top.path() + "/data", runtime = top.path() + "/run",
+                      log = top.path() + "/stderr.txt";
     std::filesystem::create_directories(data);
     std::filesystem::create_directories(runtime);
     ::chmod(runtime.c_str(), 0700);
@@ -85,7 +91,8 @@ TEST(InterfaceProcess, LoadsStoredEventsRunsItsEngineAndStaysSingle) {
     int tries = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            if (tries++ % 20 == 0) udp.Send("<14>hello from the test");  // until the engine is bound
+            if (tries++ % 20 == 0)
+                udp.Send("<14>hello from the test");  // until the engine is bound
             return ReadAllLogs(data).find("hello from the test") != std::string::npos;
         },
         std::chrono::seconds(20)))

@@ -26,8 +26,8 @@ QApplication* EnsureApp() {
     return qApp;
 }
 
-const char* const kPages[] = {"homePage", "scanPage",   "reportsPage", "toolsPage",
-                              "optionsPage", "actionsPage", "exportPage", "toolsFooter"};
+const char* const kPages[] = {"homePage",    "scanPage",    "reportsPage", "toolsPage",
+                              "optionsPage", "actionsPage", "exportPage",  "toolsFooter"};
 
 std::set<std::string> ShownPages(CMainFrame& frame) {
     std::set<std::string> shown;
@@ -146,8 +146,10 @@ TEST(MainFrame, ShutdownAsksWithoutServiceAndOnlyYesEnds) {
         QString text;
         auto answering = AnswerNextBox(c.answer, &text);
         f.frame.ShutdownAction()->trigger();
-        EXPECT_EQ(text, "Are you sure you want to stop Corvane? By clicking 'Yes' you will be shutting down "
-                        "syslog monitoring.");
+        EXPECT_EQ(
+            text,
+            "Are you sure you want to stop Corvane? By clicking 'Yes' you will be shutting down "
+            "syslog monitoring.");
         EXPECT_EQ(f.quits, c.quits) << c.answer;
         EXPECT_EQ(f.frame.isVisible(), c.quits == 0);
     }

@@ -33,7 +33,8 @@ TEST(ReportsSlot, DeletedResultsLeaveCountersAndEventsList) {
     EnsureQt();
     LogFolder folder;
     setenv("CORVANE_DATA_DIR", folder.path.c_str(), 1);
-    folder.Write("2024-01-01.log", Line(1, "Kernel.Alert", "router", "a") + Line(2, "User.Debug", "pc", "b"));
+    folder.Write("2024-01-01.log",
+                 Line(1, "Kernel.Alert", "router", "a") + Line(2, "User.Debug", "pc", "b"));
     CCorvaneApp app;
     unsetenv("CORVANE_DATA_DIR");
     EventsModel events(app);
@@ -57,7 +58,8 @@ TEST(ReportsSlot, DeletedResultsLeaveCountersAndEventsList) {
     ASSERT_EQ(page->Model()->rowCount(), 2);
     QModelIndex router = page->Model()->index(1, 0);
     ASSERT_EQ(router.data().toString(), "router");
-    page->Results()->selectionModel()->select(router, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page->Results()->selectionModel()->select(
+        router, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     page->DeleteResults();
 
     EXPECT_EQ(folder.Read("2024-01-01.log"), Line(2, "User.Debug", "pc", "b"));

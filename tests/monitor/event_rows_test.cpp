@@ -53,8 +53,8 @@ TEST(EventRows, MatchesPlainListThroughCompactions) {
     for (int step = 0; step < 400000; ++step) {
         const int op = static_cast<int>(rng() % 10);
         if (op < 5 || ref.empty()) {
-            EventRecord ev = Ev(static_cast<int>(rng() % 50), "Kernel.Warning", "h" + std::to_string(rng() % 3),
-                                "m" + std::to_string(rng() % 40));
+            EventRecord ev = Ev(static_cast<int>(rng() % 50), "Kernel.Warning",
+                                "h" + std::to_string(rng() % 3), "m" + std::to_string(rng() % 40));
             rows.PushTop(ev);
             ref.insert(ref.begin(), ev);
         } else if (op < 9) {

@@ -13,10 +13,18 @@ std::vector<std::string> Column(const EventRows& rows, EventColumn c) {
     std::vector<std::string> out;
     for (const EventRowView& v : rows.Views()) {
         switch (c) {
-        case EventColumn::Date: out.emplace_back(v.timeText); break;
-        case EventColumn::Priority: out.emplace_back(v.priority); break;
-        case EventColumn::Host: out.emplace_back(v.host); break;
-        case EventColumn::Message: out.emplace_back(v.message); break;
+            case EventColumn::Date:
+                out.emplace_back(v.timeText);
+                break;
+            case EventColumn::Priority:
+                out.emplace_back(v.priority);
+                break;
+            case EventColumn::Host:
+                out.emplace_back(v.host);
+                break;
+            case EventColumn::Message:
+                out.emplace_back(v.message);
+                break;
         }
     }
     return out;
@@ -29,10 +37,10 @@ TEST(EventSort, HostKeys) {
         const char* host;
         uint32_t key;
     } cases[] = {
-        {"10.0.0.2", 0x0A000002u},   {"10.0.0.10", 0x0A00000Au}, {"255.255.255.254", 0xFFFFFFFEu},
-        {"0.0.0.0", 0u},             {"server1", 0xFFFFFFFFu},   {"", 0xFFFFFFFFu},
-        {"10.0.0", 0xFFFFFFFFu},     {"10.0.0.1.", 0xFFFFFFFFu}, {"10.0.0.256", 0xFFFFFFFFu},
-        {"1.2.3.4x", 0xFFFFFFFFu},   {"01.2.3.4", 0x01020304u},  {"1..3.4", 0xFFFFFFFFu},
+        {"10.0.0.2", 0x0A000002u}, {"10.0.0.10", 0x0A00000Au}, {"255.255.255.254", 0xFFFFFFFEu},
+        {"0.0.0.0", 0u},           {"server1", 0xFFFFFFFFu},   {"", 0xFFFFFFFFu},
+        {"10.0.0", 0xFFFFFFFFu},   {"10.0.0.1.", 0xFFFFFFFFu}, {"10.0.0.256", 0xFFFFFFFFu},
+        {"1.2.3.4x", 0xFFFFFFFFu}, {"01.2.3.4", 0x01020304u},  {"1..3.4", 0xFFFFFFFFu},
     };
     for (const Case& c : cases) EXPECT_EQ(HostSortKey(c.host), c.key) << c.host;
 }
@@ -47,21 +55,25 @@ TEST(EventSort, SharedDirectionFirstClickDescends) {
 
 TEST(EventSort, HostAscendingNumbersThenNames) {
     EventRows rows;
-    for (const char* h : {"server1", "10.0.0.10", "10.0.0.2", "192.168.1.1", "alpha", "9.255.0.1"}) {
+    for (const char* h :
+         {"server1", "10.0.0.10", "10.0.0.2", "192.168.1.1", "alpha", "9.255.0.1"}) {
         rows.PushTop("1700000000", "Kernel.Error", h, "m");
     }
     SortEventRows(rows, EventColumn::Host, true);
     EXPECT_EQ(Column(rows, EventColumn::Host),
-              (std::vector<std::string>{"9.255.0.1", "10.0.0.2", "10.0.0.10", "192.168.1.1", "alpha", "server1"}));
+              (std::vector<std::string>{"9.255.0.1", "10.0.0.2", "10.0.0.10", "192.168.1.1",
+                                        "alpha", "server1"}));
     SortEventRows(rows, EventColumn::Host, false);
     EXPECT_EQ(Column(rows, EventColumn::Host),
-              (std::vector<std::string>{"server1", "alpha", "192.168.1.1", "10.0.0.10", "10.0.0.2", "9.255.0.1"}));
+              (std::vector<std::string>{"server1", "alpha", "192.168.1.1", "10.0.0.10", "10.0.0.2",
+                                        "9.255.0.1"}));
 }
 
 TEST(EventSort, DateByRawTimeNotText) {
     EventRows rows;
     // As text "999999999" > "1700000000"; as time it is earlier.
-    for (const char* t : {"1700000000", "999999999", "1700000005", "86400"}) rows.PushTop(t, "Kernel.Error", "h", "m");
+    for (const char* t : {"1700000000", "999999999", "1700000005", "86400"})
+        rows.PushTop(t, "Kernel.Error", "h", "m");
     SortEventRows(rows, EventColumn::Date, true);
     EXPECT_EQ(Column(rows, EventColumn::Date),
               (std::vector<std::string>{"86400", "999999999", "1700000000", "1700000005"}));
@@ -75,7 +87,8 @@ TEST(EventSort, TextColumnsBytewiseAndStable) {
     rows.PushTop("4", "\xe9t\xe9", "h", "high byte");
     rows.PushTop("5", "a", "h", "y");
     SortEventRows(rows, EventColumn::Priority, true);
-    EXPECT_EQ(Column(rows, EventColumn::Priority), (std::vector<std::string>{"B", "a", "b", "b", "\xe9t\xe9"}));
+    EXPECT_EQ(Column(rows, EventColumn::Priority),
+              (std::vector<std::string>{"B", "a", "b", "b", "\xe9t\xe9"}));
     // Equal keys keep their order (row order before the sort: "second b" above "first b").
     EXPECT_EQ(Column(rows, EventColumn::Message)[2], "second b");
     EXPECT_EQ(Column(rows, EventColumn::Message)[3], "first b");
@@ -83,7 +96,9 @@ TEST(EventSort, TextColumnsBytewiseAndStable) {
 
 TEST(EventSort, SortedListKeepsFindRemoveAndNewRowsOnTop) {
     EventRows rows;
-    for (int i = 0; i < 100; ++i) rows.PushTop(std::to_string(1000 + (i * 37) % 100), "Kernel.Error", "h", "m" + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        rows.PushTop(std::to_string(1000 + (i * 37) % 100), "Kernel.Error", "h",
+                     "m" + std::to_string(i));
     SortEventRows(rows, EventColumn::Date, true);
     ASSERT_EQ(rows.Count(), 100u);
     EXPECT_EQ(rows.Row(0).time, 1000);

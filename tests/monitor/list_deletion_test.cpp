@@ -42,12 +42,14 @@ std::string Read(const fs::path& p) {
 TEST(ListDeletion, OneOfTwoIdenticalSelectedRemovesOneLine) {
     TempDir dir;
     const std::string same = "1700000000,Kernel.Error,10.0.0.1,same\r\r\n";
-    Write(dir.path / "2023-11-14.log", same + "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
+    Write(dir.path / "2023-11-14.log",
+          same + "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
     EventRecord ev{"1700000000", "Kernel.Error", "10.0.0.1", "same"};
     ListDeletion r = DeleteListedEvents(dir.path.string(), {ev});
     ASSERT_EQ(r.stored.removed.size(), 1u);
     EXPECT_EQ(r.dropRow, std::vector<bool>{true});
-    EXPECT_EQ(Read(dir.path / "2023-11-14.log"), "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
+    EXPECT_EQ(Read(dir.path / "2023-11-14.log"),
+              "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
 
     // Both selected: both lines go, the file with nothing left goes too.
     Write(dir.path / "2023-11-14.log", same + same);
@@ -59,7 +61,8 @@ TEST(ListDeletion, OneOfTwoIdenticalSelectedRemovesOneLine) {
 TEST(ListDeletion, RowWhoseLineIsAlreadyGoneStillLeavesTheList) {
     TempDir dir;
     Write(dir.path / "2023-11-14.log", "1700000001,Kernel.Error,h,kept\r\r\n");
-    ListDeletion r = DeleteListedEvents(dir.path.string(), {{"1700000000", "Kernel.Error", "h", "gone"}});
+    ListDeletion r =
+        DeleteListedEvents(dir.path.string(), {{"1700000000", "Kernel.Error", "h", "gone"}});
     EXPECT_TRUE(r.stored.removed.empty());
     EXPECT_EQ(r.dropRow, std::vector<bool>{true});
     EXPECT_EQ(Read(dir.path / "2023-11-14.log"), "1700000001,Kernel.Error,h,kept\r\r\n");

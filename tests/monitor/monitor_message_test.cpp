@@ -17,7 +17,9 @@ struct Recorder : IEventListTarget {
     void DeleteEvent(EventRecord ev) override { calls.emplace_back(false, std::move(ev)); }
 };
 
-int Count(CCorvaneApp& app, SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
+int Count(CCorvaneApp& app, SeverityClass c) {
+    return app.severityCounts[static_cast<int>(c)].load();
+}
 
 }  // namespace
 
@@ -28,7 +30,10 @@ TEST(MonitorMessage, SplitsLikeAStoredLine) {
         bool add;
         EventRecord record;
     } cases[] = {
-        {"Add:1000,Local7.Informational,10.0.0.5,a,b", true, true, {"1000", "Local7.Informational", "10.0.0.5", "a,b"}},
+        {"Add:1000,Local7.Informational,10.0.0.5,a,b",
+         true,
+         true,
+         {"1000", "Local7.Informational", "10.0.0.5", "a,b"}},
         {"Add:just a message", true, true, {"", "", "", "just a message"}},
         {"Delete:-5,User.Notice,h,", true, false, {"-5", "User.Notice", "h", ""}},
         {"Add:", true, true, {"", "", "", ""}},

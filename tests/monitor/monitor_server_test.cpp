@@ -2,8 +2,9 @@
 // and by hand-made peers for the access rules.
 #include "monitor/monitor_server.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <grp.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -80,10 +80,12 @@ struct ServerFixture {
 class EngineProcess {
 public:
     EngineProcess(const std::string& folder, int port) {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port)};
+        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder,
+                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port)};
         for (char** e = environ; *e; ++e) {
             std::string_view v = *e;
-            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT=")) env.emplace_back(v);
+            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT="))
+                env.emplace_back(v);
         }
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
@@ -94,7 +96,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, (folder + "/engine-stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~EngineProcess() {
@@ -160,15 +163,17 @@ TEST(MonitorServer, RealEngineFeedsRowsCountersBannerAndPopupQueue) {
     const long old = static_cast<long>(std::time(nullptr)) - 7200;
     const EventRecord stale{std::to_string(old), "User.Warning", "10.9.9.9", "old, with comma"};
     {
-        std::ofstream(f.dir.path() + "/" + DailyLogFileName(old), std::ios::binary) << FormatLogLine(stale);
+        std::ofstream(f.dir.path() + "/" + DailyLogFileName(old), std::ios::binary)
+            << FormatLogLine(stale);
     }
 
     ASSERT_TRUE(f.Start());
     const int port = FreeUdpPort();
     EngineProcess engine(f.dir.path(), port);
     ASSERT_TRUE(engine.Started());
-    ASSERT_TRUE(f.list.WaitForCalls(1)) << ReadFile(f.dir.path() + "/engine-stderr.txt")
-                                        << std::filesystem::exists(f.dir.path() + "/" + DailyLogFileName(old));
+    ASSERT_TRUE(f.list.WaitForCalls(1))
+        << ReadFile(f.dir.path() + "/engine-stderr.txt")
+        << std::filesystem::exists(f.dir.path() + "/" + DailyLogFileName(old));
 
     UdpSender udp(port);
     ASSERT_TRUE(udp.Send("<34>Oct 11 22:14:15 mymachine su: 'su root' failed"));
@@ -186,7 +191,8 @@ TEST(MonitorServer, RealEngineFeedsRowsCountersBannerAndPopupQueue) {
         EXPECT_EQ(calls[i].second.host, "127.0.0.1");
         priorities.push_back(calls[i].second.priority);
     }
-    EXPECT_EQ(priorities, (std::vector<std::string>{"Security.Critical", "User.Informational", "Local7.Debug"}));
+    EXPECT_EQ(priorities, (std::vector<std::string>{"Security.Critical", "User.Informational",
+                                                    "Local7.Debug"}));
     EXPECT_EQ(calls[2].second.message, "plain, informational");
 
     EXPECT_EQ(f.Count(SeverityClass::Critical), 1);
@@ -220,7 +226,8 @@ TEST(MonitorServer, MessageWithoutPrefixIsIgnored) {
     ASSERT_TRUE(f.Start());
     int fd = Connect(f.Socket());
     ASSERT_GE(fd, 0);
-    for (std::string_view m : {"Hello", "xAdd:1,Security.Critical,h,m", "Add:2,Kernel.Notice,h,m"}) {
+    for (std::string_view m :
+         {"Hello", "xAdd:1,Security.Critical,h,m", "Add:2,Kernel.Notice,h,m"}) {
         ASSERT_EQ(::send(fd, m.data(), m.size(), MSG_NOSIGNAL), static_cast<ssize_t>(m.size()));
     }
     ASSERT_TRUE(f.list.WaitForCalls(1));

@@ -8,9 +8,11 @@ using namespace corvane;
 
 namespace {
 const std::vector<std::string> kAllPopups = {
-    "Display popup on Emergency events", "Display popup on Alerting events",  "Display popup on Critical events",
-    "Display popup on Error events",     "Display popup on Warning events",   "Display popup on Notice events",
-    "Display popup on Information events", "Display popup on Debug events",   "Display popup on Unknown events",
+    "Display popup on Emergency events",   "Display popup on Alerting events",
+    "Display popup on Critical events",    "Display popup on Error events",
+    "Display popup on Warning events",     "Display popup on Notice events",
+    "Display popup on Information events", "Display popup on Debug events",
+    "Display popup on Unknown events",
 };
 }  // namespace
 
@@ -35,7 +37,8 @@ TEST(PopupRules, MembershipTable) {
     };
     CCorvaneDoc doc;
     for (const Case& c : cases) {
-        auto ev = ParsePopupEntry(std::string("Add:1700000000,") + c.priority + ",10.0.0.1,msg", doc);
+        auto ev =
+            ParsePopupEntry(std::string("Add:1700000000,") + c.priority + ",10.0.0.1,msg", doc);
         ASSERT_TRUE(ev) << c.priority;
         EXPECT_EQ(InSeverityList(c.ticked, ev->severityWord), c.member) << c.priority;
     }
@@ -75,12 +78,14 @@ TEST(PopupRules, AlertDebugTakesColourFromAlertClassAndWordDebug) {
 TEST(PopupRules, EntriesAndDetailsText) {
     CCorvaneDoc doc;
     doc.dateTimeFormat = "%Y";
-    auto ev = ParsePopupEntry("Add:1700000000,Security.Critical,10.0.0.1,su: 'su root' failed, twice", doc);
+    auto ev = ParsePopupEntry(
+        "Add:1700000000,Security.Critical,10.0.0.1,su: 'su root' failed, twice", doc);
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->record.host, "10.0.0.1");
     EXPECT_EQ(ev->record.message, "su: 'su root' failed, twice");
     EXPECT_EQ(PopupDetailsText(*ev),
-              "Date: 2023\r\nPriority: Security.Critical\r\nHost: 10.0.0.1\r\n\r\nMessage:\r\nsu: 'su root' failed, twice");
+              "Date: 2023\r\nPriority: Security.Critical\r\nHost: 10.0.0.1\r\n\r\nMessage:\r\nsu: "
+              "'su root' failed, twice");
     auto plain = ParsePopupEntry("Add:1700000000,Kernel,h,m", doc);
     EXPECT_EQ(plain->severityWord, "Kernel");  // no "." : the whole priority
     EXPECT_FALSE(ParsePopupEntry("no colon here", doc));

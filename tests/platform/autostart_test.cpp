@@ -1,8 +1,9 @@
 // The per-user log-on entry.
+#include "platform/autostart.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_util.h"
-#include "platform/autostart.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -38,8 +39,8 @@ TEST(Autostart, WriteCreatesFoldersAndStartsTheProgramWithAutoRun) {
 }
 
 TEST(Autostart, ExecQuotesPathsWithBlanksAndDoublesPercent) {
-    EXPECT_NE(platform::AutostartEntryText("/opt/my apps").find(
-                  "Exec=\"/opt/my apps/corvane\" /autoRun\n"),
+    EXPECT_NE(platform::AutostartEntryText("/opt/my apps")
+                  .find("Exec=\"/opt/my apps/corvane\" /autoRun\n"),
               std::string::npos);
     EXPECT_NE(platform::AutostartEntryText("/opt/50%").find("Exec=/opt/50%%/corvane /autoRun\n"),
               std::string::npos);

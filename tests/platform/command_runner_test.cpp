@@ -1,8 +1,8 @@
 // Programs run without a shell, with a time limit and clean signal state.
+#include "platform/command_runner.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
-
-#include "platform/command_runner.h"
 
 using corvane::platform::RunCommand;
 

@@ -1,11 +1,12 @@
 // One engine per data folder.
+#include "platform/engine_lock.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <thread>
 
 #include "engine/engine_test_util.h"
-#include "platform/engine_lock.h"
 
 using namespace corvane;
 using namespace corvane::testing;

@@ -66,11 +66,17 @@ inline void AddFakeSystemctl(FakeTools& tools) {
                       fail = tools.Flag("fail");
     tools.Add("systemctl",
               "case \"$1\" in\n"
-              "show) if [ -e '" + loaded + "' ]; then echo loaded; else echo not-found; fi; exit 0;;\n"
-              "is-active) [ -e '" + active + "' ]; exit $?;;\n"
-              "esac\n"
-              "if [ -e '" + fail + "' ]; then echo \"Failed to $1 corvane.service: Access denied\" >&2; exit 1; fi\n"
-              "exit 0");
+              "show) if [ -e '" +
+                  loaded +
+                  "' ]; then echo loaded; else echo not-found; fi; exit 0;;\n"
+                  "is-active) [ -e '" +
+                  active +
+                  "' ]; exit $?;;\n"
+                  "esac\n"
+                  "if [ -e '" +
+                  fail +
+                  "' ]; then echo \"Failed to $1 corvane.service: Access denied\" >&2; exit 1; fi\n"
+                  "exit 0");
 }
 
 }  // namespace corvane::testing

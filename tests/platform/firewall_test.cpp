@@ -1,8 +1,9 @@
 // The firewall exception against stand-in firewall-cmd and ufw programs.
+#include "platform/firewall.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_tools.h"
-#include "platform/firewall.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -13,9 +14,13 @@ namespace {
 void AddFirewallCmd(FakeTools& tools, bool addFails = false) {
     tools.Add("firewall-cmd",
               "case \"$1\" in\n"
-              "--state) [ -e '" + tools.Flag("running") + "' ]; exit $?;;\n"
-              "--query-port=*) [ -e '" + tools.Flag("open") + "' ]; exit $?;;\n"
-              "esac\n" +
+              "--state) [ -e '" +
+                  tools.Flag("running") +
+                  "' ]; exit $?;;\n"
+                  "--query-port=*) [ -e '" +
+                  tools.Flag("open") +
+                  "' ]; exit $?;;\n"
+                  "esac\n" +
                   (addFails ? "echo 'Error: ALREADY_ENABLED' >&2; exit 11" : "exit 0"));
 }
 
@@ -35,17 +40,29 @@ TEST(Firewall, ChoosesTheActiveFirewallAndOpensThePort) {
         bool reports;
     };
     const Case cases[] = {
-        {"firewalld", true, false, "Status: active",
+        {"firewalld",
+         true,
+         false,
+         "Status: active",
          {"firewall-cmd --state", "firewall-cmd --query-port=5514/udp",
           "firewall-cmd --add-port=5514/udp", "firewall-cmd --permanent --add-port=5514/udp"},
          true},
-        {"firewalld, port already open", true, true, "Status: active",
+        {"firewalld, port already open",
+         true,
+         true,
+         "Status: active",
          {"firewall-cmd --state", "firewall-cmd --query-port=5514/udp"},
          false},
-        {"ufw", false, false, "Status: active",
+        {"ufw",
+         false,
+         false,
+         "Status: active",
          {"firewall-cmd --state", "ufw status", "ufw allow 5514/udp"},
          true},
-        {"neither", false, false, "Status: inactive",
+        {"neither",
+         false,
+         false,
+         "Status: inactive",
          {"firewall-cmd --state", "ufw status"},
          false},
     };

@@ -1,9 +1,10 @@
 // The systemd operations against stand-in systemctl and pkexec programs.
+#include "platform/service_control.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_tools.h"
 #include "platform/paths.h"
-#include "platform/service_control.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -24,12 +25,12 @@ SystemdServiceControl Control(const FakeTools& tools, bool asRoot) {
     return SystemdServiceControl(options);
 }
 
-const std::vector<std::string> kInstallCalls = {
-    "systemctl daemon-reload", "systemctl enable corvane.service",
-    "systemctl start corvane.service"};
-const std::vector<std::string> kRemoveCalls = {
-    "systemctl stop corvane.service", "systemctl disable corvane.service",
-    "systemctl daemon-reload"};
+const std::vector<std::string> kInstallCalls = {"systemctl daemon-reload",
+                                                "systemctl enable corvane.service",
+                                                "systemctl start corvane.service"};
+const std::vector<std::string> kRemoveCalls = {"systemctl stop corvane.service",
+                                               "systemctl disable corvane.service",
+                                               "systemctl daemon-reload"};
 
 }  // namespace
 
@@ -78,7 +79,8 @@ TEST(ServiceControl, UserInstallAndRemovalAreOneElevatedRunOfTheProgram) {
     ASSERT_TRUE(control.InstallService(&error)) << error;
     ::unsetenv("CORVANE_UNIT_DIR");
 
-    std::vector<std::string> expected = {"pkexec " + std::string(CORVANE_BINARY) + " /install-unit"};
+    std::vector<std::string> expected = {"pkexec " + std::string(CORVANE_BINARY) +
+                                         " /install-unit"};
     expected.insert(expected.end(), kInstallCalls.begin(), kInstallCalls.end());
     EXPECT_EQ(tools.Calls(), expected);
     EXPECT_EQ(ReadFile(control.UnitPath()), platform::UnitFileText(ProgramFolderOfCorvane()));
@@ -95,11 +97,11 @@ TEST(ServiceControl, StartAndReloadGoThroughPkexecOnlyWithoutRoot) {
         bool asRoot;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{true, {"systemctl start corvane.service", "systemctl reload corvane.service"}},
-                          Case{false, {"pkexec systemctl start corvane.service",
-                                       "systemctl start corvane.service",
-                                       "pkexec systemctl reload corvane.service",
-                                       "systemctl reload corvane.service"}}}) {
+    for (const Case& c :
+         {Case{true, {"systemctl start corvane.service", "systemctl reload corvane.service"}},
+          Case{false,
+               {"pkexec systemctl start corvane.service", "systemctl start corvane.service",
+                "pkexec systemctl reload corvane.service", "systemctl reload corvane.service"}}}) {
         FakeTools tools;
         AddFakeSystemctl(tools);
         tools.Add("pkexec", "exec \"$@\"");
@@ -137,7 +139,8 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
     {
         FakeTools tools;  // authentication refused
         AddFakeSystemctl(tools);
-        tools.Add("pkexec", "echo 'Error executing command as another user: Not authorized' >&2; exit 127");
+        tools.Add("pkexec",
+                  "echo 'Error executing command as another user: Not authorized' >&2; exit 127");
         auto control = Control(tools, false);
         std::string error;
         EXPECT_FALSE(control.InstallService(&error));

@@ -1,5 +1,7 @@
 // One interface process per user, tried with real processes: this test
 // program runs itself again as the competing processes.
+#include "platform/single_instance.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +12,6 @@
 #include <fstream>
 
 #include "engine/engine_test_util.h"
-#include "platform/single_instance.h"
 
 extern char** environ;
 
@@ -31,7 +32,8 @@ int RunChild(const std::string& folder) {
             pollfd p{instance.NotifyFd(), POLLIN, 0};
             if (::poll(&p, 1, 20000) != 1) return 0;
             for (auto request : instance.TakeRequests()) {
-                if (request == platform::InstanceRequest::Show) std::ofstream(folder + "/shown", std::ios::app) << "show\n";
+                if (request == platform::InstanceRequest::Show)
+                    std::ofstream(folder + "/shown", std::ios::app) << "show\n";
             }
         }
     }
@@ -40,7 +42,8 @@ int RunChild(const std::string& folder) {
 }
 
 const int kChildHook = [] {
-    if (const char* folder = std::getenv("CORVANE_TEST_INSTANCE_FOLDER")) std::_Exit(RunChild(folder));
+    if (const char* folder = std::getenv("CORVANE_TEST_INSTANCE_FOLDER"))
+        std::_Exit(RunChild(folder));
     return 0;
 }();
 

@@ -38,7 +38,8 @@ TEST(UnitFile, ProgramPathIsQuotedAndEscapedForSystemd) {
         {"/opt/a\"b", "ExecStart=\"/opt/a\\\"b/corvane\" /service\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(platform::UnitFileText(c.folder).find(c.execStart), std::string::npos) << c.folder;
+        EXPECT_NE(platform::UnitFileText(c.folder).find(c.execStart), std::string::npos)
+            << c.folder;
     }
 }
 
@@ -47,7 +48,8 @@ TEST(UnitFile, SystemdAnalyzeFindsNothingToSay) {
     TempDir dir;
     const std::string path = dir.path() + "/corvane.service";
     std::ofstream(path) << platform::UnitFileText(binary.substr(0, binary.rfind('/')));
-    const platform::CommandResult result = platform::RunCommand({"systemd-analyze", "verify", path});
+    const platform::CommandResult result =
+        platform::RunCommand({"systemd-analyze", "verify", path});
     if (!result.started) GTEST_SKIP() << "systemd-analyze is not installed";
     EXPECT_EQ(result.exitCode, 0) << result.errorText;
     EXPECT_EQ(result.errorText, "");
@@ -55,7 +57,8 @@ TEST(UnitFile, SystemdAnalyzeFindsNothingToSay) {
 
 // The copy shipped for administrators is the same text for the installed program.
 TEST(UnitFile, PackagedCopyMatches) {
-    std::string packaged = ReadFile(std::string(CORVANE_SOURCE_DIR) + "/packaging/corvane.service.in");
+    std::string packaged =
+        ReadFile(std::string(CORVANE_SOURCE_DIR) + "/packaging/corvane.service.in");
     ASSERT_FALSE(packaged.empty());
     const std::string marker = "@CORVANE_BINDIR@";
     packaged.replace(packaged.find(marker), marker.size(), "/usr/bin");

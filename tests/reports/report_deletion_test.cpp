@@ -1,8 +1,9 @@
+#include "reports/report_deletion.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/log_store.h"
 #include "report_test_util.h"
-#include "reports/report_deletion.h"
 #include "reports/report_loader.h"
 
 using namespace corvane;
@@ -28,7 +29,8 @@ uint32_t GroupOf(const ReportData& data, const std::string& key) {
 
 TEST(ReportDeletion, HostGroupTakesEveryLineOfThatHostInCoveredLogs) {
     LogFolder folder;
-    folder.Write("a.log", Line(1, "User.Debug", "router", "one") + Line(2, "User.Debug", "switch", "two") +
+    folder.Write("a.log", Line(1, "User.Debug", "router", "one") +
+                              Line(2, "User.Debug", "switch", "two") +
                               Line(3, "User.Debug", "ROUTER", "three"));
     folder.Write("b.log", Line(4, "User.Debug", "router", "four"));
     ReportData data = Load(folder, ReportKind::Host, {"a.log"});
@@ -36,7 +38,8 @@ TEST(ReportDeletion, HostGroupTakesEveryLineOfThatHostInCoveredLogs) {
     folder.Write("a.log", folder.Read("a.log") + Line(5, "Kernel.Alert", "Router", "late"));
 
     std::vector<ReportRow> rows = {{GroupOf(data, "router"), -1}};
-    auto result = DeleteStoredEvents({(folder.path / "a.log").string()}, SelectionForRows(data, rows));
+    auto result =
+        DeleteStoredEvents({(folder.path / "a.log").string()}, SelectionForRows(data, rows));
     EXPECT_EQ(result.removed.size(), 3u);
     EXPECT_EQ(folder.Read("a.log"), Line(2, "User.Debug", "switch", "two"));
     EXPECT_EQ(folder.Read("b.log"), Line(4, "User.Debug", "router", "four")) << "not covered";
@@ -48,12 +51,14 @@ TEST(ReportDeletion, HostGroupTakesEveryLineOfThatHostInCoveredLogs) {
 
 TEST(ReportDeletion, ChildRowsRemoveOneLineEachAndTheLastChildTakesItsGroup) {
     LogFolder folder;
-    folder.Write("a.log", Line(7, "User.Debug", "h", "dup;x") + Line(7, "User.Debug", "h", "dup;x") +
+    folder.Write("a.log", Line(7, "User.Debug", "h", "dup;x") +
+                              Line(7, "User.Debug", "h", "dup;x") +
                               Line(8, "Kernel.Alert", "solo", "only"));
     ReportData data = Load(folder, ReportKind::Host, {"a.log"});
     const uint32_t h = GroupOf(data, "h"), solo = GroupOf(data, "solo");
     data.group(h).open = data.group(solo).open = true;
-    std::vector<ReportRow> rows = {{h, data.group(h).members[1]}, {solo, data.group(solo).members[0]}};
+    std::vector<ReportRow> rows = {{h, data.group(h).members[1]},
+                                   {solo, data.group(solo).members[0]}};
 
     auto sel = SelectionForRows(data, rows);
     EXPECT_FALSE(sel.matchAll);
@@ -76,7 +81,8 @@ TEST(ReportDeletion, DateGroupMatchesBySecond) {
                               Line(101, "User.Debug", "a", "x"));
     ReportData data = Load(folder, ReportKind::TimeDate, {"a.log"});
     std::vector<ReportRow> rows = {{GroupOf(data, "1970-01-01 00:01:40"), -1}};
-    auto result = DeleteStoredEvents({(folder.path / "a.log").string()}, SelectionForRows(data, rows));
+    auto result =
+        DeleteStoredEvents({(folder.path / "a.log").string()}, SelectionForRows(data, rows));
     EXPECT_EQ(result.removed.size(), 2u);
     EXPECT_EQ(folder.Read("a.log"), Line(101, "User.Debug", "a", "x"));
 }

@@ -1,34 +1,44 @@
+#include "reports/report_html.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "report_test_util.h"
-#include "reports/report_html.h"
 
 using namespace corvane;
 
 TEST(ReportHtml, GoldenSmallReport) {
-    const std::string html =
-        ReportHtml("Host Correlation Report", "01/02/24 10:00:00", {"Host", "Date", "Priority", "Message"},
-                   {{"10.0.0.1", "", "", ""}, {"", "2024-01-01 10:00:00", "User.Debug", "a <b> & \"c\""}});
+    const std::string html = ReportHtml(
+        "Host Correlation Report", "01/02/24 10:00:00", {"Host", "Date", "Priority", "Message"},
+        {{"10.0.0.1", "", "", ""}, {"", "2024-01-01 10:00:00", "User.Debug", "a <b> & \"c\""}});
     const std::string td = "<td style=\"border:1px solid black\">";
     const std::string expected =
-        "<style type=\"text/css\">body{font-size:70%;font-family:tahoma;}h1{font-size:120%;font-family:tahoma;}"
+        "<style "
+        "type=\"text/"
+        "css\">body{font-size:70%;font-family:tahoma;}h1{font-size:120%;font-family:tahoma;}"
         "</style>\r\n"
         "<body><h1>Corvane - Host Correlation Report</h1>\r\n"
-        "<div><b>Report date: 01/02/24 10:00:00&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+        "<div><b>Report date: 01/02/24 "
+        "10:00:00&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
         "Displayed items: 2</b></div>\r\n"
-        "<table cellspacing=\"0\" style=\"border:2px solid black;font:normal normal normal 8pt tahoma;\">\r\n"
-        "<tr>" + td + "<b>Host</b></td>" + td + "<b>Date</b></td>" + td + "<b>Priority</b></td>" + td +
+        "<table cellspacing=\"0\" style=\"border:2px solid black;font:normal normal normal 8pt "
+        "tahoma;\">\r\n"
+        "<tr>" +
+        td + "<b>Host</b></td>" + td + "<b>Date</b></td>" + td + "<b>Priority</b></td>" + td +
         "<b>Message</b></td></tr>\r\n"
-        "<tr>" + td + "10.0.0.1</td>" + td + "&nbsp;</td>" + td + "&nbsp;</td>" + td + "&nbsp;</td></tr>\r\n"
-        "<tr>" + td + "&nbsp;</td>" + td + "2024-01-01 10:00:00</td>" + td + "User.Debug</td>" + td +
+        "<tr>" +
+        td + "10.0.0.1</td>" + td + "&nbsp;</td>" + td + "&nbsp;</td>" + td +
+        "&nbsp;</td></tr>\r\n"
+        "<tr>" +
+        td + "&nbsp;</td>" + td + "2024-01-01 10:00:00</td>" + td + "User.Debug</td>" + td +
         "a &lt;b&gt; &amp; &quot;c&quot;</td></tr>\r\n"
         "</table>\r\n</body>\r\n";
     EXPECT_EQ(html, expected);
 }
 
 TEST(ReportHtml, EmptyListKeepsHeaderAndCountsZero) {
-    const std::string html = ReportHtml("Message Correlation Report", "d", {"Message", "Date", "Priority", "Host"}, {});
+    const std::string html =
+        ReportHtml("Message Correlation Report", "d", {"Message", "Date", "Priority", "Host"}, {});
     EXPECT_NE(html.find("Displayed items: 0</b>"), std::string::npos);
     EXPECT_NE(html.find("<b>Message</b></td>"), std::string::npos);
     EXPECT_EQ(html.find("&nbsp;</td>"), std::string::npos);

@@ -1,10 +1,11 @@
+#include "reports/report_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "report_test_util.h"
 #include "reports/report_deletion.h"
-#include "reports/report_loader.h"
 
 using namespace corvane;
 using corvane::testing::Line;
@@ -62,7 +63,8 @@ TEST_F(ReportLoader, FourKindsGroupAndOrderTheirColumns) {
         {ReportKind::Message,
          {"disk full|||", "|2024-01-01 10:00:01|Kernel.Alert|MyHost",
           "|2024-01-01 10:00:01|User.Debug|myhost", "a;b, c|||",
-          "|2024-01-01 10:00:00|User.Debug|10.0.0.1", "|2024-01-02 10:00:00|Kernel.Alert|10.0.0.1"}},
+          "|2024-01-01 10:00:00|User.Debug|10.0.0.1",
+          "|2024-01-02 10:00:00|Kernel.Alert|10.0.0.1"}},
         {ReportKind::Priority,
          {"Kernel.Alert|||", "|2024-01-01 10:00:01|MyHost|disk full",
           "|2024-01-02 10:00:00|10.0.0.1|a;b, c", "User.Debug|||",
@@ -119,7 +121,8 @@ TEST_F(ReportLoader, OnlyCheckedLogsAreReadAndLaterFilesHoldProgressBack) {
 
 TEST_F(ReportLoader, StopKeepsWhatWasFound) {
     std::string big;
-    for (int i = 0; i < 200000; ++i) big += Line(1704103200 + i, "User.Debug", "h" + std::to_string(i % 50), "m");
+    for (int i = 0; i < 200000; ++i)
+        big += Line(1704103200 + i, "User.Debug", "h" + std::to_string(i % 50), "m");
     folder.Write("2024-02-01.log", big);
     all.push_back("2024-02-01.log");
 
@@ -155,7 +158,8 @@ TEST(ReportLoaderOddLines, ShortLinesGiveEmptyFieldsAndAnEmptyKey) {
     LogFolder folder;
     folder.Write("a.log", "just text\r\r\n1,User.Debug\r\n");
     std::atomic<bool> stop{false};
-    ReportData data = LoadReport({ReportKind::Host, folder.path.string(), {"a.log"}, ""}, stop, nullptr);
+    ReportData data =
+        LoadReport({ReportKind::Host, folder.path.string(), {"a.log"}, ""}, stop, nullptr);
     ASSERT_EQ(data.order().size(), 1u);
     EXPECT_EQ(data.group(data.order()[0]).key, "");
     EXPECT_EQ(data.Event(0).message, "just text");

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
 #include "reports/report_sort.h"
+
+#include <gtest/gtest.h>
 
 using namespace corvane;
 
 namespace {
 
-std::vector<std::string> Sorted(ReportKind kind, const std::vector<std::string>& keys, bool ascending,
-                                const std::string& pattern = "") {
+std::vector<std::string> Sorted(ReportKind kind, const std::vector<std::string>& keys,
+                                bool ascending, const std::string& pattern = "") {
     ReportData data(kind, pattern);
     for (const auto& k : keys) {
         EventRecord ev{"0", "", "", ""};
@@ -27,13 +27,14 @@ std::vector<std::string> Sorted(ReportKind kind, const std::vector<std::string>&
 }  // namespace
 
 TEST(ReportSort, HostsByAddressThenNames) {
-    std::vector<std::string> keys = {"router", "10.0.0.10", "10.0.0.2", "1.2.3", "255.255.255.255", "9.9.9.9"};
+    std::vector<std::string> keys = {"router", "10.0.0.10",       "10.0.0.2",
+                                     "1.2.3",  "255.255.255.255", "9.9.9.9"};
     EXPECT_EQ(Sorted(ReportKind::Host, keys, true),
-              (std::vector<std::string>{"9.9.9.9", "10.0.0.2", "10.0.0.10", "1.2.3", "255.255.255.255",
-                                        "router"}));
+              (std::vector<std::string>{"9.9.9.9", "10.0.0.2", "10.0.0.10", "1.2.3",
+                                        "255.255.255.255", "router"}));
     EXPECT_EQ(Sorted(ReportKind::Host, keys, false),
-              (std::vector<std::string>{"router", "255.255.255.255", "1.2.3", "10.0.0.10", "10.0.0.2",
-                                        "9.9.9.9"}));
+              (std::vector<std::string>{"router", "255.255.255.255", "1.2.3", "10.0.0.10",
+                                        "10.0.0.2", "9.9.9.9"}));
 }
 
 TEST(ReportSort, MessagesByUnsignedBytesAndDatesByTime) {
@@ -46,7 +47,9 @@ TEST(ReportSort, MessagesByUnsignedBytesAndDatesByTime) {
                      "%d.%m.%Y %H:%M:%S"),
               (std::vector<std::string>{"01.12.2023 10:00:00", "01.01.2024 10:00:00",
                                         "01.02.2024 10:00:00"}));
-    EXPECT_EQ(CompareGroupRows(ReportKind::TimeDate, "junk", "01.12.2023 10:00:00", "%d.%m.%Y %H:%M:%S"), 0);
+    EXPECT_EQ(
+        CompareGroupRows(ReportKind::TimeDate, "junk", "01.12.2023 10:00:00", "%d.%m.%Y %H:%M:%S"),
+        0);
     EXPECT_LT(CompareGroupRows(ReportKind::Host, "10.0.0.2", "10.0.0.10", ""), 0);
     EXPECT_GT(CompareGroupRows(ReportKind::Priority, "User", "Kernel", ""), 0);
 }

@@ -1,4 +1,6 @@
 // "Filter Properties" on its own and from the options page's lists.
+#include "settings_ui/filter_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -9,7 +11,6 @@
 #include <QTest>
 
 #include "settings_ui/apply_footer.h"
-#include "settings_ui/filter_editor.h"
 #include "settings_ui/ipv4_input.h"
 #include "settings_ui_test_util.h"
 
@@ -29,7 +30,8 @@ struct Messages {
     std::vector<std::string> texts;
     Messages() {
         EnsureQt();
-        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& t) { texts.push_back(t.toStdString()); });
+        SetSettingsMessageHandler(
+            [this](QMessageBox::Icon, const QString& t) { texts.push_back(t.toStdString()); });
     }
     ~Messages() { SetSettingsMessageHandler(nullptr); }
 };
@@ -61,14 +63,16 @@ TEST(FilterEditor, NewFilterDefaultsAndDuplicateNames) {
         bool accepted;
     };
     // "New Filter" twice, an existing name, another case, an empty name twice.
-    for (const Case& c : {Case{"New Filter", false}, Case{"F", false}, Case{"f", true}, Case{"", true},
-                          Case{"", false}}) {
+    for (const Case& c : {Case{"New Filter", false}, Case{"F", false}, Case{"f", true},
+                          Case{"", true}, Case{"", false}}) {
         m.texts.clear();
         CSyslogToolsOptionsFilter editor(set, "", nullptr);
         In<QLineEdit>(&editor, "filterName")->setText(c.name);
         editor.accept();
         EXPECT_EQ(editor.result() == QDialog::Accepted, c.accepted) << c.name;
-        EXPECT_EQ(m.texts, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kDuplicate}) << c.name;
+        EXPECT_EQ(m.texts,
+                  c.accepted ? std::vector<std::string>{} : std::vector<std::string>{kDuplicate})
+            << c.name;
     }
     EXPECT_EQ(set.Rows(), (std::vector<std::string>{"", "f", "New Filter", "F"}));
 }
@@ -82,7 +86,8 @@ TEST(FilterEditor, EditsAnExistingFilterUnderItsName) {
     EXPECT_EQ(name->text(), "lan");
     EXPECT_FALSE(name->isEnabled());
     EXPECT_EQ(In<QLineEdit>(&editor, "hostInput")->text(), "192.168.0.0");
-    EXPECT_EQ(In<QComboBox>(&editor, "facilityList")->currentText(), "Kernel") << "matched ignoring case";
+    EXPECT_EQ(In<QComboBox>(&editor, "facilityList")->currentText(), "Kernel")
+        << "matched ignoring case";
     EXPECT_EQ(In<QComboBox>(&editor, "severityList")->currentIndex(), -1) << "no such item";
 
     In<QPushButton>(&editor, "anyHostButton")->click();
@@ -130,10 +135,12 @@ TEST(FilterEditor, FromTheOptionsPage) {
     ASSERT_EQ(list->count(), 0);
 
     bool seen = false;
-    OnNextModal([](QDialog* d) {
-        d->findChild<QLineEdit*>("filterName")->setText("F");
-        d->accept();
-    }, &seen);
+    OnNextModal(
+        [](QDialog* d) {
+            d->findChild<QLineEdit*>("filterName")->setText("F");
+            d->accept();
+        },
+        &seen);
     w.Find<QPushButton>("includeAddButton")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(w.messages, std::vector<std::string>{kDuplicate});

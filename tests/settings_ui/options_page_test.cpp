@@ -1,5 +1,7 @@
 // The options page in the window: loading, control rules, Save and Cancel
 // against the settings file, the start-up mode against the fakes.
+#include "settings_ui/options_page.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -9,13 +11,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "config/date_format.h"
 #include "settings_ui/apply_footer.h"
-#include "settings_ui/options_page.h"
 #include "settings_ui_test_util.h"
 
 using namespace corvane;
@@ -39,11 +40,14 @@ CCorvaneDoc Stored() {
     return d;
 }
 
-CSyslogToolsFooter* Footer(Window& w) { return dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer()); }
+CSyslogToolsFooter* Footer(Window& w) {
+    return dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer());
+}
 
 std::vector<Qt::CheckState> Ticks(QTreeWidget* tree) {
     std::vector<Qt::CheckState> out;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) out.push_back(tree->topLevelItem(i)->checkState(0));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out.push_back(tree->topLevelItem(i)->checkState(0));
     return out;
 }
 
@@ -94,8 +98,9 @@ TEST(OptionsPage, StartupRadioFromServiceAndLogOnEntry) {
         bool installed, entry;
         const char* checked;
     };
-    for (const Case& c : {Case{false, false, "startManualRadio"}, Case{true, false, "startServiceRadio"},
-                          Case{false, true, "startLogOnRadio"}, Case{true, true, "startLogOnRadio"}}) {
+    for (const Case& c :
+         {Case{false, false, "startManualRadio"}, Case{true, false, "startServiceRadio"},
+          Case{false, true, "startLogOnRadio"}, Case{true, true, "startLogOnRadio"}}) {
         Window w;
         w.service.installed = c.installed;
         w.autostart.present = c.entry;
@@ -185,10 +190,11 @@ TEST(OptionsPage, SaveWritesTheOptionsFields) {
     expected.severityLevel[8] = 2;
     expected.dateTimeFormat = "";
     expected.popupSeconds = 10;
-    expected.popupSeverities.assign({"Display popup on Alerting events", "Display popup on Critical events",
-                                     "Display popup on Error events", "Display popup on Warning events",
-                                     "Display popup on Notice events", "Display popup on Information events",
-                                     "Display popup on Debug events", "Display popup on Unknown events"});
+    expected.popupSeverities.assign(
+        {"Display popup on Alerting events", "Display popup on Critical events",
+         "Display popup on Error events", "Display popup on Warning events",
+         "Display popup on Notice events", "Display popup on Information events",
+         "Display popup on Debug events", "Display popup on Unknown events"});
     expected.excludeFilters.clear();
     EXPECT_EQ(w.FileSettings(), expected);
     EXPECT_EQ(*w.app->settings.Get(), expected);
@@ -302,10 +308,11 @@ TEST(OptionsPage, WheelOverAnUnfocusedListScrollsThePage) {
     auto* page = dynamic_cast<CSyslogToolsOptions*>(w.frame->View()->Page(PageId::Options));
     auto* level = w.Find<QComboBox>("levelList3");
     const int before = level->currentIndex();
-    QWheelEvent wheel(QPointF(5, 5), level->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 5), level->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(level, &wheel);
     EXPECT_EQ(level->currentIndex(), before);
     EXPECT_GT(page->verticalScrollBar()->value(), 0);
-    EXPECT_FALSE(dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer())->SaveButton()->isEnabled());
+    EXPECT_FALSE(
+        dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer())->SaveButton()->isEnabled());
 }

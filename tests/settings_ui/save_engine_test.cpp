@@ -18,7 +18,8 @@ TEST(SaveWithEngine, NewExcludeFilterStopsMatchingDatagrams) {
     ASSERT_TRUE(w.app->StartEngineThread(&error)) << error;
     UdpSender sender(w.port);
     ASSERT_TRUE(sender.Send("<11>before the filter: noisy"));
-    ASSERT_TRUE(WaitFor([&] { return ReadAllLogs(w.dir.path()).find("before the filter") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadAllLogs(w.dir.path()).find("before the filter") != std::string::npos; }));
 
     w.frame->Navigate(Command::Options);
     OnNextModal([](QDialog* d) {
@@ -36,7 +37,8 @@ TEST(SaveWithEngine, NewExcludeFilterStopsMatchingDatagrams) {
 
     ASSERT_TRUE(sender.Send("<11>after the filter: noisy"));
     ASSERT_TRUE(sender.Send("<11>after the filter: calm"));
-    ASSERT_TRUE(WaitFor([&] { return ReadAllLogs(w.dir.path()).find("calm") != std::string::npos; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadAllLogs(w.dir.path()).find("calm") != std::string::npos; }));
     const std::string logs = ReadAllLogs(w.dir.path());
     EXPECT_EQ(logs.find("after the filter: noisy"), std::string::npos);
     EXPECT_NE(logs.find("before the filter: noisy"), std::string::npos);

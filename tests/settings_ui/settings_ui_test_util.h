@@ -48,8 +48,9 @@ struct Window {
         app->autostart = &autostart;
         if (writeFile) SaveSettings(app->dataFolder, stored, nullptr);
         app->settings.Replace(stored);
-        SetSettingsMessageHandler(
-            [this](QMessageBox::Icon, const QString& text) { messages.push_back(text.toStdString()); });
+        SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) {
+            messages.push_back(text.toStdString());
+        });
         events = std::make_unique<EventsModel>(*app);
         frame = std::make_unique<CMainFrame>(*app, *events, false);
         frame->resize(900, 700);

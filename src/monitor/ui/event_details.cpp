@@ -32,7 +32,8 @@ void LayOutEventDialog(QDialog* dialog, QTabWidget* tabs) {
     layout->addWidget(buttons);
 }
 
-CSyslogScanEvent::CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, int row, QWidget* parent)
+CSyslogScanEvent::CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, int row,
+                                   QWidget* parent)
     : QDialog(parent), model_(model), list_(list), row_(row) {
     setObjectName("scanEventDialog");
     setWindowTitle("Event Properties");
@@ -78,7 +79,9 @@ CSyslogScanEvent::CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, 
 
 void CSyslogScanEvent::Fill() {
     const int count = model_.rowCount();
-    auto text = [this](int column) { return model_.data(model_.index(row_, column), Qt::DisplayRole).toString(); };
+    auto text = [this](int column) {
+        return model_.data(model_.index(row_, column), Qt::DisplayRole).toString();
+    };
     if (row_ >= 0 && row_ < count) {
         date_->setText(text(EventsModel::DateColumn));
         priority_->setText(text(EventsModel::PriorityColumn));
@@ -99,7 +102,8 @@ void CSyslogScanEvent::Step(int delta) {
     const int count = model_.rowCount();
     QItemSelectionModel* selection = list_ ? list_->selectionModel() : nullptr;
     if (selection) {
-        selection->select(model_.index(row_, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        selection->select(model_.index(row_, 0),
+                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
     const int target = row_ + delta;
     if (target >= 0 && target < count) row_ = target;

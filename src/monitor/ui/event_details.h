@@ -23,7 +23,8 @@ void LayOutEventDialog(QDialog* dialog, QTabWidget* tabs);
 class CSyslogScanEvent : public QDialog {
     Q_OBJECT
 public:
-    CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, int row, QWidget* parent = nullptr);
+    CSyslogScanEvent(EventsModel& model, QAbstractItemView* list, int row,
+                     QWidget* parent = nullptr);
 
     int Row() const { return row_; }
     void ShowPrevious() { Step(-1); }

@@ -15,10 +15,13 @@ constexpr size_t kResetThreshold = 512;
 constexpr size_t kSliceOps = 4096;
 constexpr qint64 kFlushBudgetMs = 25;
 
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQ(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 }  // namespace
 
-EventsModel::EventsModel(CCorvaneApp& app, QObject* parent) : QAbstractTableModel(parent), app_(app) {
+EventsModel::EventsModel(CCorvaneApp& app, QObject* parent)
+    : QAbstractTableModel(parent), app_(app) {
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(50);
     connect(&batchTimer_, &QTimer::timeout, this, &EventsModel::FlushPending);
@@ -29,18 +32,24 @@ int EventsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.Count());
 }
 
-int EventsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int EventsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant EventsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const EventRowView row = rows_.Row(static_cast<size_t>(index.row()));
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case DateColumn:
-            return QString::fromStdString(FormatDisplayDate(row.time, app_.settings.Get()->dateTimeFormat));
-        case PriorityColumn: return ToQ(row.priority);
-        case HostColumn: return ToQ(row.host);
-        case MessageColumn: return ToQ(row.message);
+            case DateColumn:
+                return QString::fromStdString(
+                    FormatDisplayDate(row.time, app_.settings.Get()->dateTimeFormat));
+            case PriorityColumn:
+                return ToQ(row.priority);
+            case HostColumn:
+                return ToQ(row.host);
+            case MessageColumn:
+                return ToQ(row.message);
         }
     } else if (role == Qt::DecorationRole && index.column() == DateColumn) {
         const int level = app_.settings.Get()->severityLevel[static_cast<int>(row.severity)];
@@ -65,11 +74,16 @@ void EventsModel::Enqueue(Pending p) {
         if (!flushQueued_) flushQueued_ = schedule = true;
     }
     // The timer lives on the GUI thread, so it is started from there.
-    if (schedule) QMetaObject::invokeMethod(&batchTimer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+    if (schedule)
+        QMetaObject::invokeMethod(&batchTimer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
-void EventsModel::AddEvent(EventRecord ev) { Enqueue({true, std::move(ev)}); }
-void EventsModel::DeleteEvent(EventRecord ev) { Enqueue({false, std::move(ev)}); }
+void EventsModel::AddEvent(EventRecord ev) {
+    Enqueue({true, std::move(ev)});
+}
+void EventsModel::DeleteEvent(EventRecord ev) {
+    Enqueue({false, std::move(ev)});
+}
 
 void EventsModel::FlushPending() {
     std::vector<Pending> batch;
@@ -91,13 +105,15 @@ void EventsModel::FlushPending() {
     {
         std::lock_guard lock(pendingMutex_);
         if (done < batch.size()) {
-            pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin() + static_cast<long>(done)),
+            pending_.insert(pending_.begin(),
+                            std::make_move_iterator(batch.begin() + static_cast<long>(done)),
                             std::make_move_iterator(batch.end()));
         }
         flushQueued_ = !pending_.empty();
         if (flushQueued_ && done == batch.size()) batchTimer_.start();
     }
-    if (done < batch.size()) QMetaObject::invokeMethod(this, &EventsModel::FlushPending, Qt::QueuedConnection);
+    if (done < batch.size())
+        QMetaObject::invokeMethod(this, &EventsModel::FlushPending, Qt::QueuedConnection);
     if (done > 0) emit eventsChanged();
 }
 

@@ -42,10 +42,11 @@ QLabel* LinkLine(const QString& lead, const QString& link, const char* name, QWi
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
-    label->setText(lead.toHtmlEscaped() +
-                   QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
-                           "text-decoration:underline;\">%1</a>.")
-                       .arg(link.toHtmlEscaped()));
+    label->setText(
+        lead.toHtmlEscaped() +
+        QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
+                "text-decoration:underline;\">%1</a>.")
+            .arg(link.toHtmlEscaped()));
     label->setStyleSheet("color: #333333; background: transparent;");
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return label;
@@ -60,7 +61,8 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate, QWidget* parent)
+CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate,
+                               QWidget* parent)
     : QWidget(parent), app_(app), events_(events), navigate_(std::move(navigate)) {
     setObjectName("scanPage");
 
@@ -74,10 +76,10 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     title->setFont(titleFont);
     title->setStyleSheet("color: #1e5aa0; background: transparent;");
 
-    auto* actionsLink =
-        LinkLine("To review or set actions on syslog events, go to ", "Syslog actions", "actionsLink", this);
-    auto* optionsLink = LinkLine("To enable or disable automatic scanning options, go to ", "Syslog options",
-                                 "optionsLink", this);
+    auto* actionsLink = LinkLine("To review or set actions on syslog events, go to ",
+                                 "Syslog actions", "actionsLink", this);
+    auto* optionsLink = LinkLine("To enable or disable automatic scanning options, go to ",
+                                 "Syslog options", "optionsLink", this);
     connect(actionsLink, &QLabel::linkActivated, this, [this] {
         if (navigate_) navigate_(Command::Actions);
     });
@@ -151,7 +153,8 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     body->setSpacing(5);
     body->addLayout(top);
     body->addSpacing(10);
-    body->addWidget(Text("Events and notifications (double-click any event for details):", this, "listLabel"));
+    body->addWidget(
+        Text("Events and notifications (double-click any event for details):", this, "listLabel"));
     body->addWidget(list_, 1);
     layout->addLayout(body, 1);
     layout->addWidget(band_);
@@ -170,10 +173,12 @@ void CSyslogScanDlg::paintEvent(QPaintEvent*) {
 
 QMessageBox::StandardButton CSyslogScanDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
-    QMessageBox box(icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(), text,
-                    icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                                  : QMessageBox::Ok,
-                    this);
+    QMessageBox box(
+        icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(),
+        text,
+        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                      : QMessageBox::Ok,
+        this);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -209,7 +214,8 @@ void CSyslogScanDlg::DeleteEvents() {
         return;
     }
     if (Ask(QMessageBox::Question,
-            "Are you sure you want to delete selected events? By clicking 'Yes' you will be permanently "
+            "Are you sure you want to delete selected events? By clicking 'Yes' you will be "
+            "permanently "
             "deleting selected events.") != QMessageBox::Yes) {
         return;
     }
@@ -241,7 +247,8 @@ void CSyslogScanDlg::DeleteEvents() {
     if (!result.stored.failedFiles.empty()) {
         QString names;
         for (const auto& f : result.stored.failedFiles) names += "\n" + QString::fromStdString(f);
-        Ask(QMessageBox::Warning, "These log files could not be rewritten; their events were kept:" + names);
+        Ask(QMessageBox::Warning,
+            "These log files could not be rewritten; their events were kept:" + names);
     }
 }
 
@@ -252,8 +259,8 @@ std::vector<std::vector<std::string>> CSyslogScanDlg::ShownRows() const {
     const std::vector<EventRowView> views = events_.Rows().Views();
     out.reserve(views.size());
     for (const EventRowView& v : views) {
-        out.push_back({FormatDisplayDate(v.time, pattern), std::string(v.priority), std::string(v.host),
-                       std::string(v.message)});
+        out.push_back({FormatDisplayDate(v.time, pattern), std::string(v.priority),
+                       std::string(v.host), std::string(v.message)});
     }
     return out;
 }
@@ -268,11 +275,14 @@ bool CSyslogScanDlg::ExportTo(const QString& path) {
     ListExportResult result = ExportListRows(path.toStdString(), ShownRows());
     QApplication::restoreOverrideCursor();
     if (result.status == ListExportStatus::Ok) return true;
-    Ask(QMessageBox::Warning, QString("Could not write %1: %2").arg(path, QString::fromStdString(result.error)));
+    Ask(QMessageBox::Warning,
+        QString("Could not write %1: %2").arg(path, QString::fromStdString(result.error)));
     return false;
 }
 
-void CSyslogScanDlg::TestSyslog() { SendTestSyslog(platform::SyslogPort()); }
+void CSyslogScanDlg::TestSyslog() {
+    SendTestSyslog(platform::SyslogPort());
+}
 
 void CSyslogScanDlg::ShowDetails(int row) {
     if (row < 0 || row >= events_.rowCount()) return;

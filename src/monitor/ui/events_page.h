@@ -27,7 +27,8 @@ public:
     // Answers a message box; tests replace it.
     using Prompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&)>;
 
-    CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate, QWidget* parent = nullptr);
+    CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate,
+                   QWidget* parent = nullptr);
 
     QTableView* List() const { return list_; }
     void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }

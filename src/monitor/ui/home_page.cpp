@@ -20,8 +20,8 @@ const BannerStyle kBanner[3] = {
     {{245, 157, 153}, {250, 215, 213}, {250, 187, 195}},
 };
 const char* const kCountNames[kSeverityClassCount] = {
-    "countEmergency", "countAlert", "countCritical", "countError",  "countWarning",
-    "countNotice",    "countInformation", "countDebug", "countUnknown"};
+    "countEmergency", "countAlert",       "countCritical", "countError",  "countWarning",
+    "countNotice",    "countInformation", "countDebug",    "countUnknown"};
 
 constexpr int kCountTop = 62;
 constexpr int kCountStep = 22;
@@ -49,7 +49,8 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     }
     statusTitle_ = AddLabel("Status", "statusTitle", false);
     statusTitle_->setFont(BoldTahoma());
-    const char* labels[4] = {"Syslog monitor:", "Syslog actions:", "Syslog export:", "Program version:"};
+    const char* labels[4] = {
+        "Syslog monitor:", "Syslog actions:", "Syslog export:", "Program version:"};
     const char* names[4] = {"monitorValue", "actionsValue", "exportValue", "versionValue"};
     for (int i = 0; i < 4; ++i) {
         statusLabels_[i] = AddLabel(labels[i], QString(names[i]).replace("Value", "Label"), false);
@@ -65,7 +66,9 @@ QLabel* CSyslogHomeDlg::AddLabel(const QString& text, const QString& name, bool 
     return label;
 }
 
-QString CSyslogHomeDlg::BannerText() const { return kBannerTexts[homeLevel_]; }
+QString CSyslogHomeDlg::BannerText() const {
+    return kBannerTexts[homeLevel_];
+}
 
 void CSyslogHomeDlg::SetMonitorProblem(const QString& problem) {
     monitorProblem_ = problem.toStdString();
@@ -88,14 +91,17 @@ void CSyslogHomeDlg::RefreshHomePage() {
     }
     statusValues_[0]->setText(QString::fromStdString(s.monitor));
     statusValues_[0]->setToolTip(statusValues_[0]->text());
-    statusValues_[0]->setStyleSheet(monitorProblem_.empty() ? "" : "color: #b00000; font-weight: bold;");
+    statusValues_[0]->setStyleSheet(monitorProblem_.empty() ? ""
+                                                            : "color: #b00000; font-weight: bold;");
     statusValues_[1]->setText(QString::fromStdString(s.actions));
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
     statusValues_[3]->setText(QString::fromStdString(s.version));
     if (levelChanged) update();
 }
 
-void CSyslogHomeDlg::showEvent(QShowEvent*) { RefreshHomePage(); }
+void CSyslogHomeDlg::showEvent(QShowEvent*) {
+    RefreshHomePage();
+}
 
 void CSyslogHomeDlg::resizeEvent(QResizeEvent*) {
     const int W = width(), H = height();

@@ -11,7 +11,8 @@
 
 namespace corvane {
 
-CSyslogReportsEvent::CSyslogReportsEvent(const QString& date, const EventRecord& ev, QWidget* parent)
+CSyslogReportsEvent::CSyslogReportsEvent(const QString& date, const EventRecord& ev,
+                                         QWidget* parent)
     : QDialog(parent) {
     setObjectName("reportsEventDialog");
     setWindowTitle("Event Properties");

@@ -42,7 +42,8 @@ void ReportTreeModel::Reset() {
 
 void ReportTreeModel::RebuildRows() {
     rowOfGroup_.assign(data_.groupCount(), -1);
-    for (size_t i = 0; i < data_.order().size(); ++i) rowOfGroup_[data_.order()[i]] = static_cast<int>(i);
+    for (size_t i = 0; i < data_.order().size(); ++i)
+        rowOfGroup_[data_.order()[i]] = static_cast<int>(i);
 }
 
 ReportRow ReportTreeModel::RowOf(const QModelIndex& index) const {
@@ -96,10 +97,13 @@ QModelIndex ReportTreeModel::parent(const QModelIndex& child) const {
 int ReportTreeModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid()) return static_cast<int>(data_.order().size());
     if (parent.internalId() != 0 || parent.column() != 0) return 0;
-    return static_cast<int>(data_.group(data_.order().at(static_cast<size_t>(parent.row()))).members.size());
+    return static_cast<int>(
+        data_.group(data_.order().at(static_cast<size_t>(parent.row()))).members.size());
 }
 
-int ReportTreeModel::columnCount(const QModelIndex&) const { return hasColumns_ ? 4 : 0; }
+int ReportTreeModel::columnCount(const QModelIndex&) const {
+    return hasColumns_ ? 4 : 0;
+}
 
 QVariant ReportTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
@@ -117,7 +121,8 @@ QVariant ReportTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ReportTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 4) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 4)
+        return {};
     return QString(ReportHeaders(data_.kind())[static_cast<size_t>(section)]);
 }
 

@@ -54,6 +54,8 @@ void CSyslogReportsWait::reject() {
     // Escape lands here; the loader decides when the dialog ends.
 }
 
-void CSyslogReportsWait::closeEvent(QCloseEvent* event) { event->ignore(); }
+void CSyslogReportsWait::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 }  // namespace corvane

@@ -55,7 +55,8 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
     QFont titleFont("Arial");
     titleFont.setPixelSize(24);
     title->setFont(titleFont);
-    auto* intro = new QLabel("Select report name and optional filter and click 'Display Report' button.", this);
+    auto* intro = new QLabel(
+        "Select report name and optional filter and click 'Display Report' button.", this);
     intro->setObjectName("reportsIntro");
 
     nameBox_ = new CPopupComboBox(this);
@@ -69,7 +70,8 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
     display_->setDefault(true);
     display_->setEnabled(false);
 
-    auto* listLabel = new QLabel("Reports and correlations (double-click any result for details):", this);
+    auto* listLabel =
+        new QLabel("Reports and correlations (double-click any result for details):", this);
     listLabel->setObjectName("resultsLabel");
     model_ = new ReportTreeModel(this);
     results_ = new QTreeView(this);
@@ -126,14 +128,18 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
     layout->addLayout(buttons);
 
     connect(nameBox_, &CPopupComboBox::popupClosed, this, &CSyslogReportsDlg::UpdateDisplayButton);
-    connect(nameBox_, qOverload<int>(&QComboBox::activated), this, &CSyslogReportsDlg::UpdateDisplayButton);
-    connect(filterBox_, &CPopupComboBox::popupClosed, this, &CSyslogReportsDlg::UpdateDisplayButton);
+    connect(nameBox_, qOverload<int>(&QComboBox::activated), this,
+            &CSyslogReportsDlg::UpdateDisplayButton);
+    connect(filterBox_, &CPopupComboBox::popupClosed, this,
+            &CSyslogReportsDlg::UpdateDisplayButton);
     connect(display_, &QPushButton::clicked, this, &CSyslogReportsDlg::DisplayReport);
     connect(delete_, &QPushButton::clicked, this, &CSyslogReportsDlg::DeleteResults);
     connect(export_, &QPushButton::clicked, this, &CSyslogReportsDlg::ExportResults);
     connect(print_, &QPushButton::clicked, this, &CSyslogReportsDlg::PrintResults);
-    connect(results_, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->SetOpen(i, true); });
-    connect(results_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->SetOpen(i, false); });
+    connect(results_, &QTreeView::expanded, this,
+            [this](const QModelIndex& i) { model_->SetOpen(i, true); });
+    connect(results_, &QTreeView::collapsed, this,
+            [this](const QModelIndex& i) { model_->SetOpen(i, false); });
     connect(results_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (model_->ImageOf(index.siblingAtColumn(0)) == 0) {
             ShowDetails(index);
@@ -143,8 +149,10 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
     });
     connect(results_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         // A click on the plus or minus box opens or closes the group.
-        int x = results_->viewport()->mapFromGlobal(QCursor::pos()).x() + results_->header()->offset();
-        if (x >= 5 && x <= 19 && index.column() == 0 && model_->ImageOf(index) != 0) ToggleGroup(index);
+        int x =
+            results_->viewport()->mapFromGlobal(QCursor::pos()).x() + results_->header()->offset();
+        if (x >= 5 && x <= 19 && index.column() == 0 && model_->ImageOf(index) != 0)
+            ToggleGroup(index);
     });
     connect(results_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == 0) SortByKey();
@@ -154,16 +162,18 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
 CSyslogReportsDlg::~CSyslogReportsDlg() {
     // Children outlive this body; a closing drop-down must not call back into a
     // page that is being torn down.
-    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 QMessageBox::StandardButton CSyslogReportsDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
-    QMessageBox box(icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(), text,
-                    icon == QMessageBox::Question
-                        ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                        : QMessageBox::Ok,
-                    this);
+    QMessageBox box(
+        icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(),
+        text,
+        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                      : QMessageBox::Ok,
+        this);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -195,7 +205,8 @@ void CSyslogReportsDlg::SetColumnWidths() {
     const int message = MessageColumn(model_->Data().kind());
     const int scroll = results_->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < 4; ++c) {
-        results_->setColumnWidth(c, c == message ? std::max(150, results_->width() - scroll - 455) : 150);
+        results_->setColumnWidth(
+            c, c == message ? std::max(150, results_->width() - scroll - 455) : 150);
     }
 }
 
@@ -238,9 +249,11 @@ void CSyslogReportsDlg::DisplayReport() {
     // The loader reports through queued calls; the dialog outlives the thread.
     std::thread loader([&wait, &stop, &result, request, pause] {
         result = LoadReport(request, stop, [&wait](int percent) {
-            QMetaObject::invokeMethod(&wait, [&wait, percent] { wait.SetProgress(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &wait, [&wait, percent] { wait.SetProgress(percent); }, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(&wait, [&wait, pause] { wait.Finish(pause); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &wait, [&wait, pause] { wait.Finish(pause); }, Qt::QueuedConnection);
     });
     wait.exec();
     loader.join();
@@ -272,7 +285,8 @@ void CSyslogReportsDlg::ToggleGroup(const QModelIndex& index) {
 void CSyslogReportsDlg::ReopenGroups() {
     const auto& data = model_->Data();
     for (int row = 0; row < model_->rowCount(); ++row) {
-        if (data.group(data.order()[static_cast<size_t>(row)]).open) results_->expand(model_->index(row, 0));
+        if (data.group(data.order()[static_cast<size_t>(row)]).open)
+            results_->expand(model_->index(row, 0));
     }
 }
 
@@ -283,7 +297,8 @@ void CSyslogReportsDlg::SortByKey() {
     model_->Reset();
     ReopenGroups();
     results_->header()->setSortIndicatorShown(true);
-    results_->header()->setSortIndicator(0, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    results_->header()->setSortIndicator(0,
+                                         sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CSyslogReportsDlg::ShowDetails(const QModelIndex& index) {
@@ -307,21 +322,25 @@ std::vector<std::vector<std::string>> CSyslogReportsDlg::ShownRows() const {
 
 void CSyslogReportsDlg::DeleteResults() {
     std::vector<ReportRow> rows;
-    for (const QModelIndex& index : results_->selectionModel()->selectedRows(0)) rows.push_back(model_->RowOf(index));
+    for (const QModelIndex& index : results_->selectionModel()->selectedRows(0))
+        rows.push_back(model_->RowOf(index));
     if (rows.empty()) {
         Ask(QMessageBox::Information, "No results selected, please select results and try again.");
         return;
     }
     if (Ask(QMessageBox::Question,
-            "Are you sure you want to delete selected results? By clicking 'Yes' you will be permanently "
+            "Are you sure you want to delete selected results? By clicking 'Yes' you will be "
+            "permanently "
             "deleting selected results.") != QMessageBox::Yes) {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<std::string> files;
-    for (const auto& name : coveredLogs_) files.push_back(platform::JoinPath(context_.dataFolder, name));
+    for (const auto& name : coveredLogs_)
+        files.push_back(platform::JoinPath(context_.dataFolder, name));
     StoredEventDeletion result = DeleteStoredEvents(files, SelectionForRows(model_->Data(), rows));
-    if (context_.deletions && !result.removed.empty()) context_.deletions->OnStoredEventsDeleted(result.removed);
+    if (context_.deletions && !result.removed.empty())
+        context_.deletions->OnStoredEventsDeleted(result.removed);
     DropRows(model_->Data(), rows);
     model_->Reset();
     ReopenGroups();
@@ -329,7 +348,8 @@ void CSyslogReportsDlg::DeleteResults() {
     if (!result.failedFiles.empty()) {
         QString names;
         for (const auto& f : result.failedFiles) names += "\n" + QString::fromStdString(f);
-        Ask(QMessageBox::Warning, "These log files could not be rewritten; their events were kept:" + names);
+        Ask(QMessageBox::Warning,
+            "These log files could not be rewritten; their events were kept:" + names);
     }
 }
 
@@ -358,14 +378,16 @@ bool CSyslogReportsDlg::ExportTo(const QString& path) {
 std::string CSyslogReportsDlg::ResultsHtml(const std::string& reportDate) const {
     std::vector<std::string> headers;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        headers.push_back(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        headers.push_back(
+            model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
     }
     return ReportHtml(nameBox_->currentText().toStdString(), reportDate, headers, ShownRows());
 }
 
 QString CSyslogReportsDlg::WriteHtml() {
-    const std::string date =
-        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    const std::string date = QLocale::system()
+                                 .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
+                                 .toStdString();
     const std::string path = ReportHtmlPath();
     if (!WriteReportHtml(path, ResultsHtml(date), nullptr)) return {};
     return QString::fromStdString(path);

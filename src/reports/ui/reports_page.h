@@ -37,7 +37,8 @@ public:
     ~CSyslogReportsDlg() override;
 
     // Message boxes go through here; tests answer them.
-    using Prompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& text)>;
+    using Prompt =
+        std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& text)>;
     void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
     // Pause after "100% report loaded..." before the dialog closes.
     void SetFinishPause(int ms) { finishPauseMs_ = ms; }

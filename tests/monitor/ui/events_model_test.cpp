@@ -35,7 +35,9 @@ bool ProcessUntil(const std::function<bool()>& done) {
     return true;
 }
 
-QString Cell(EventsModel& m, int row, int column) { return m.data(m.index(row, column), Qt::DisplayRole).toString(); }
+QString Cell(EventsModel& m, int row, int column) {
+    return m.data(m.index(row, column), Qt::DisplayRole).toString();
+}
 
 }  // namespace
 
@@ -47,8 +49,9 @@ TEST(EventsModel, ReaderThreadBurstArrivesBatchedNewestOnTop) {
     constexpr int kEvents = 5000;
     std::thread reader([&] {
         for (int i = 0; i < kEvents; ++i) {
-            ApplyMonitorMessage("Add:" + std::to_string(1700000000 + i) + ",Kernel.Warning,h,m" + std::to_string(i),
-                                app, model);
+            ApplyMonitorMessage(
+                "Add:" + std::to_string(1700000000 + i) + ",Kernel.Warning,h,m" + std::to_string(i),
+                app, model);
         }
     });
     reader.join();
@@ -60,7 +63,8 @@ TEST(EventsModel, ReaderThreadBurstArrivesBatchedNewestOnTop) {
 
     // A delete names its row by the raw fields, in order with the adds.
     ApplyMonitorMessage("Delete:1700000010,Kernel.Warning,h,m10", app, model);
-    ApplyMonitorMessage("Delete:1700000010,Kernel.Warning,h,m10", app, model);  // no row left: counter only
+    ApplyMonitorMessage("Delete:1700000010,Kernel.Warning,h,m10", app,
+                        model);  // no row left: counter only
     ApplyMonitorMessage("Add:5,User.Notice,h,late", app, model);
     ASSERT_TRUE(ProcessUntil([&] { return Cell(model, 0, EventsModel::MessageColumn) == "late"; }));
     EXPECT_EQ(model.rowCount(), kEvents);
@@ -78,11 +82,13 @@ TEST(EventsModel, DateIsRenderedWithTheCurrentPattern) {
     CCorvaneDoc doc;
     doc.dateTimeFormat = "%Y-%m-%d";
     app.settings.Replace(doc);
-    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(), FormatDisplayDate(1700000000, "%Y-%m-%d"));
+    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(),
+              FormatDisplayDate(1700000000, "%Y-%m-%d"));
     EXPECT_EQ(Cell(model, 0, EventsModel::DateColumn), "Invalid DateTime");
     doc.dateTimeFormat = "%d.%m.%Y";
     app.settings.Replace(doc);
-    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(), FormatDisplayDate(1700000000, "%d.%m.%Y"));
+    EXPECT_EQ(Cell(model, 1, EventsModel::DateColumn).toStdString(),
+              FormatDisplayDate(1700000000, "%d.%m.%Y"));
     EXPECT_EQ(Cell(model, 1, EventsModel::PriorityColumn), "Security.Critical");
     EXPECT_EQ(Cell(model, 1, EventsModel::HostColumn), "10.0.0.1");
     EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Message");
@@ -109,6 +115,7 @@ TEST(HomePage, CountsBannerAndStatusFollowTheCounters) {
     EXPECT_EQ(page.BannerText(), "Review harmful or potentially unwanted events.");
 
     page.SetMonitorProblem("Not running: cannot bind UDP port 514");
-    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(), "Not running: cannot bind UDP port 514");
+    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(),
+              "Not running: cannot bind UDP port 514");
     EXPECT_EQ(page.findChild<QLabel*>("versionValue")->text(), "System program 4.7");
 }

@@ -8,13 +8,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <ctime>
@@ -74,7 +74,8 @@ struct Fixture {
     }
     ~Fixture() { fs::remove_all(dir); }
 
-    // Stores the lines in one log file and shows them as the start-up load does (first line lowest).
+    // Stores the lines in one log file and shows them as the start-up load does (first line
+    // lowest).
     void Store(const std::string& file, const std::vector<EventRecord>& events) {
         std::string bytes;
         for (const auto& ev : events) bytes += FormatLogLine(ev);
@@ -89,9 +90,12 @@ struct Fixture {
     void Select(std::initializer_list<int> rows) {
         auto* sel = page.List()->selectionModel();
         sel->clearSelection();
-        for (int r : rows) sel->select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int r : rows)
+            sel->select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    QString Cell(int row, int column) { return model.data(model.index(row, column), Qt::DisplayRole).toString(); }
+    QString Cell(int row, int column) {
+        return model.data(model.index(row, column), Qt::DisplayRole).toString();
+    }
     int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
 };
 
@@ -124,13 +128,15 @@ TEST(EventsPage, DeletingOneOfTwoIdenticalRowsRemovesOneLine) {
     f.page.DeleteEvents();
     ASSERT_EQ(f.asked.size(), 1u);
     EXPECT_EQ(f.asked[0].toStdString(),
-              "Are you sure you want to delete selected events? By clicking 'Yes' you will be permanently deleting "
+              "Are you sure you want to delete selected events? By clicking 'Yes' you will be "
+              "permanently deleting "
               "selected events.");
     EXPECT_EQ(f.model.rowCount(), 2);
     EXPECT_EQ(f.Count(SeverityClass::Error), 1);
     EXPECT_EQ(f.Count(SeverityClass::Warning), 1);
-    EXPECT_EQ(Read(f.dir / "2023-11-14.log"),
-              FormatLogLine({"1700000001", "Kernel.Warning", "10.0.0.1", "other"}) + FormatLogLine(same));
+    EXPECT_EQ(
+        Read(f.dir / "2023-11-14.log"),
+        FormatLogLine({"1700000001", "Kernel.Warning", "10.0.0.1", "other"}) + FormatLogLine(same));
 }
 
 TEST(EventsPage, DeleteAsksFirstAndNeedsASelection) {
@@ -146,7 +152,8 @@ TEST(EventsPage, DeleteAsksFirstAndNeedsASelection) {
         f.page.DeleteEvents();
         EXPECT_EQ(f.model.rowCount(), 1);
     }
-    EXPECT_EQ(Read(f.dir / "2023-11-14.log"), FormatLogLine({"1700000000", "Kernel.Error", "h", "m"}));
+    EXPECT_EQ(Read(f.dir / "2023-11-14.log"),
+              FormatLogLine({"1700000000", "Kernel.Error", "h", "m"}));
 }
 
 TEST(EventsPage, DayFirstDateFormatStillRemovesTheLines) {
@@ -161,7 +168,8 @@ TEST(EventsPage, DayFirstDateFormatStillRemovesTheLines) {
     f.page.DeleteEvents();
     EXPECT_EQ(f.model.rowCount(), 1);
     EXPECT_EQ(f.Cell(0, EventsModel::MessageColumn), "kept");
-    EXPECT_EQ(Read(f.dir / "2024-03-02.log"), FormatLogLine({"1709337601", "Local7.Notice", "10.0.0.7", "kept"}));
+    EXPECT_EQ(Read(f.dir / "2024-03-02.log"),
+              FormatLogLine({"1709337601", "Local7.Notice", "10.0.0.7", "kept"}));
     EXPECT_EQ(f.Count(SeverityClass::Error), 0);
     EXPECT_EQ(f.Count(SeverityClass::Notice), 1);
 }

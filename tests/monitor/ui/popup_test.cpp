@@ -34,8 +34,8 @@ bool ProcessUntil(const std::function<bool()>& done, int ms = 15000) {
     return true;
 }
 
-void Configure(CCorvaneApp& app, int seconds, std::vector<std::string> popups, std::string sound = {},
-               std::vector<std::string> sounds = {}) {
+void Configure(CCorvaneApp& app, int seconds, std::vector<std::string> popups,
+               std::string sound = {}, std::vector<std::string> sounds = {}) {
     CCorvaneDoc doc;
     doc.popupSeconds = seconds;
     doc.popupSeverities = std::move(popups);
@@ -49,7 +49,8 @@ void Configure(CCorvaneApp& app, int seconds, std::vector<std::string> popups, s
 TEST(Popups, ThreeQueuedAlertsAppearOneAfterAnother) {
     EnsureApp();
     CCorvaneApp app;
-    Configure(app, 1, {"Display popup on Error events"}, "/nonexistent/ding.wav", {"Play popup on Error events"});
+    Configure(app, 1, {"Display popup on Error events"}, "/nonexistent/ding.wav",
+              {"Play popup on Error events"});
     CSyslogThreadPopup consumer(app);
     std::vector<std::string> shown;
     std::vector<std::string> sounds;
@@ -87,8 +88,12 @@ TEST(Popups, AlertDebugUsesAlertColourWordDebugAndNeverTakesFocus) {
     EXPECT_EQ(alert->BandColor(), QColor(204, 0, 0));
     EXPECT_EQ(alert->findChild<QLabel*>("popupSeverity")->text(), "Debug");
     EXPECT_EQ(alert->findChild<QLabel*>("popupTitle")->text(), "Nostrelle Corvane Alert");
-    EXPECT_TRUE(alert->findChild<QPlainTextEdit*>("popupDetails")->toPlainText().contains("Host: 10.0.0.9"));
-    EXPECT_TRUE(alert->findChild<QLabel*>("popupLearnMore")->text().contains("Learn more about this event..."));
+    EXPECT_TRUE(alert->findChild<QPlainTextEdit*>("popupDetails")
+                    ->toPlainText()
+                    .contains("Host: 10.0.0.9"));
+    EXPECT_TRUE(alert->findChild<QLabel*>("popupLearnMore")
+                    ->text()
+                    .contains("Learn more about this event..."));
     EXPECT_TRUE(alert->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(alert->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(alert->testAttribute(Qt::WA_ShowWithoutActivating));
@@ -102,8 +107,9 @@ TEST(Popups, AlertDebugUsesAlertColourWordDebugAndNeverTakesFocus) {
     // The close button ends it long before its 100 seconds.
     QWidget* close = alert->findChild<QWidget*>("popupClose");
     ASSERT_TRUE(close);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), close->mapToGlobal(QPointF(10, 10)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10),
+                        close->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(close, &release);
     ASSERT_TRUE(ProcessUntil([&] { return consumer.CurrentAlert() == nullptr; }, 5000));
 }
@@ -111,7 +117,8 @@ TEST(Popups, AlertDebugUsesAlertColourWordDebugAndNeverTakesFocus) {
 TEST(Popups, SoundWithoutAlertWhenSecondsAreZero) {
     EnsureApp();
     CCorvaneApp app;
-    Configure(app, 0, {"Display popup on Debug events"}, "/tmp/ding.wav", {"Play popup on Debug events"});
+    Configure(app, 0, {"Display popup on Debug events"}, "/tmp/ding.wav",
+              {"Play popup on Debug events"});
     CSyslogThreadPopup consumer(app);
     std::vector<std::string> sounds;
     bool alerted = false;

@@ -1,3 +1,5 @@
+#include "reports/ui/reports_page.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -14,7 +16,6 @@
 #include "reports/ui/report_combo_boxes.h"
 #include "reports/ui/report_tree_model.h"
 #include "reports/ui/report_wait_dialog.h"
-#include "reports/ui/reports_page.h"
 
 using namespace corvane;
 using corvane::testing::Line;
@@ -48,8 +49,8 @@ protected:
     void TearDown() override { unsetenv("TMPDIR"); }
 
     std::unique_ptr<CSyslogReportsDlg> MakePage() {
-        ReportsPageContext context{folder.path.string(), [] { return std::string("%Y-%m-%d %H:%M:%S"); },
-                                   &recorder};
+        ReportsPageContext context{folder.path.string(),
+                                   [] { return std::string("%Y-%m-%d %H:%M:%S"); }, &recorder};
         auto page = std::make_unique<CSyslogReportsDlg>(context);
         page->SetFinishPause(0);
         page->SetPrompt([this](QMessageBox::Icon icon, const QString& text) {
@@ -63,7 +64,9 @@ protected:
     CReportFilterBox* Filter(CSyslogReportsDlg& page) {
         return page.findChild<CReportFilterBox*>("reportFilterBox");
     }
-    CPopupComboBox* Names(CSyslogReportsDlg& page) { return page.findChild<CPopupComboBox*>("reportNameBox"); }
+    CPopupComboBox* Names(CSyslogReportsDlg& page) {
+        return page.findChild<CPopupComboBox*>("reportNameBox");
+    }
     void Display(CSyslogReportsDlg& page, ReportKind kind) {
         Names(page)->setCurrentIndex(static_cast<int>(kind));
         Names(page)->hidePopup();
@@ -116,7 +119,7 @@ TEST_F(ReportsPage, FilterBoxTextsFollowTheMarks) {
         bool allChecked;
     };
     const std::vector<Step> three = {
-        {2, "Multiple Logs", false}, {2, "All Logs", true},    {0, "", false},
+        {2, "Multiple Logs", false},  {2, "All Logs", true},       {0, "", false},
         {1, "2024-01-01.log", false}, {3, "Multiple Logs", false}, {2, "All Logs", true},
     };
     auto page = MakePage();
@@ -124,7 +127,8 @@ TEST_F(ReportsPage, FilterBoxTextsFollowTheMarks) {
     EXPECT_EQ(Filter(*page)->itemText(1), "2024-01-01.log") << "names in date order";
     for (const auto& step : three) {
         Filter(*page)->ToggleItem(step.toggle);
-        EXPECT_EQ(Filter(*page)->FaceText().toStdString(), step.face) << "after toggling " << step.toggle;
+        EXPECT_EQ(Filter(*page)->FaceText().toStdString(), step.face)
+            << "after toggling " << step.toggle;
         EXPECT_EQ(Filter(*page)->Filter().Checked(0), step.allChecked);
         EXPECT_EQ(Filter(*page)->model()->index(0, 0).data(Qt::CheckStateRole).toInt(),
                   step.allChecked ? Qt::Checked : Qt::Unchecked);
@@ -159,8 +163,10 @@ TEST_F(ReportsPage, DisplayReportEnabling) {
 }
 
 TEST_F(ReportsPage, GroupsOpenCloseAndStayOpenAcrossSorts) {
-    folder.Write("a.log", Line(10, "User.Debug", "10.0.0.10", "x") + Line(11, "User.Debug", "router", "y") +
-                              Line(12, "Kernel.Alert", "10.0.0.2", "z") + Line(13, "User.Debug", "10.0.0.10", "w"));
+    folder.Write("a.log", Line(10, "User.Debug", "10.0.0.10", "x") +
+                              Line(11, "User.Debug", "router", "y") +
+                              Line(12, "Kernel.Alert", "10.0.0.2", "z") +
+                              Line(13, "User.Debug", "10.0.0.10", "w"));
     auto page = MakePage();
     Display(*page, ReportKind::Host);
     EXPECT_EQ(Groups(*page), (std::vector<std::string>{"+10.0.0.2", "+router", "+10.0.0.10"}));
@@ -172,7 +178,8 @@ TEST_F(ReportsPage, GroupsOpenCloseAndStayOpenAcrossSorts) {
     EXPECT_EQ(page->Model()->rowCount(g), 2);
     EXPECT_EQ(page->Model()->index(1, 1, g).data().toString(), "1970-01-01 00:00:13");
     EXPECT_EQ(page->Model()->index(1, 3, g).data().toString(), "w");
-    EXPECT_EQ(page->Results()->selectionModel()->selectedRows().size(), 2) << "new children are selected";
+    EXPECT_EQ(page->Results()->selectionModel()->selectedRows().size(), 2)
+        << "new children are selected";
 
     page->SortByKey();
     EXPECT_EQ(Groups(*page), (std::vector<std::string>{"+router", "-10.0.0.10", "+10.0.0.2"}))
@@ -189,7 +196,8 @@ TEST_F(ReportsPage, GroupsOpenCloseAndStayOpenAcrossSorts) {
 }
 
 TEST_F(ReportsPage, DeletingAHostGroupRemovesItsLinesInCoveredLogs) {
-    folder.Write("2024-01-01.log", Line(1, "User.Debug", "router", "a") + Line(2, "Kernel.Alert", "pc", "b") +
+    folder.Write("2024-01-01.log", Line(1, "User.Debug", "router", "a") +
+                                       Line(2, "Kernel.Alert", "pc", "b") +
                                        Line(3, "User.Debug", "ROUTER", "c"));
     folder.Write("2024-01-02.log", Line(4, "User.Debug", "router", "d"));
     auto page = MakePage();
@@ -200,13 +208,14 @@ TEST_F(ReportsPage, DeletingAHostGroupRemovesItsLinesInCoveredLogs) {
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], "No results selected, please select results and try again.");
 
-    page->Results()->selectionModel()->select(GroupIndex(*page, "router"),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page->Results()->selectionModel()->select(
+        GroupIndex(*page, "router"), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     answer = QMessageBox::No;
     page->DeleteResults();
-    EXPECT_EQ(folder.Read("2024-01-01.log").size(), (Line(1, "User.Debug", "router", "a") +
-                                                     Line(2, "Kernel.Alert", "pc", "b") +
-                                                     Line(3, "User.Debug", "ROUTER", "c")).size());
+    EXPECT_EQ(folder.Read("2024-01-01.log").size(),
+              (Line(1, "User.Debug", "router", "a") + Line(2, "Kernel.Alert", "pc", "b") +
+               Line(3, "User.Debug", "ROUTER", "c"))
+                  .size());
     answer = QMessageBox::Yes;
     page->DeleteResults();
     EXPECT_EQ(prompts.back().left(45), "Are you sure you want to delete selected resu");
@@ -225,13 +234,14 @@ TEST_F(ReportsPage, DeletingTheOnlyChildRemovesItsGroupAndStaysGone) {
     page->ToggleGroup(solo);  // selects its one child
     page->DeleteResults();
     EXPECT_EQ(Groups(*page), (std::vector<std::string>{"+h"}));
-    EXPECT_EQ(folder.Read("a.log"), Line(1, "User.Debug", "h", "same") + Line(1, "User.Debug", "h", "same"));
+    EXPECT_EQ(folder.Read("a.log"),
+              Line(1, "User.Debug", "h", "same") + Line(1, "User.Debug", "h", "same"));
 
     QModelIndex h = GroupIndex(*page, "h");
     page->ToggleGroup(h);
     page->Results()->selectionModel()->clearSelection();
-    page->Results()->selectionModel()->select(page->Model()->index(0, 0, h),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page->Results()->selectionModel()->select(
+        page->Model()->index(0, 0, h), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     page->DeleteResults();
     EXPECT_EQ(folder.Read("a.log"), Line(1, "User.Debug", "h", "same")) << "one of two equal lines";
     // Closing and opening again does not bring the deleted event back.
@@ -257,15 +267,20 @@ TEST_F(ReportsPage, HtmlForEmptyListEscapedCellsAndGoldenReport) {
     page->ToggleGroup(page->Model()->index(0, 0));
     const std::string td = "<td style=\"border:1px solid black\">";
     const std::string golden =
-        "<style type=\"text/css\">body{font-size:70%;font-family:tahoma;}h1{font-size:120%;font-family:tahoma;}"
+        "<style "
+        "type=\"text/"
+        "css\">body{font-size:70%;font-family:tahoma;}h1{font-size:120%;font-family:tahoma;}"
         "</style>\r\n<body><h1>Corvane - Message Correlation Report</h1>\r\n"
-        "<div><b>Report date: NOW&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Displayed items: 2"
-        "</b></div>\r\n<table cellspacing=\"0\" style=\"border:2px solid black;font:normal normal normal 8pt "
+        "<div><b>Report date: "
+        "NOW&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Displayed items: 2"
+        "</b></div>\r\n<table cellspacing=\"0\" style=\"border:2px solid black;font:normal normal "
+        "normal 8pt "
         "tahoma;\">\r\n<tr>" +
         td + "<b>Message</b></td>" + td + "<b>Date</b></td>" + td + "<b>Priority</b></td>" + td +
-        "<b>Host</b></td></tr>\r\n<tr>" + td + "a&lt;b &amp; c</td>" + td + "&nbsp;</td>" + td + "&nbsp;</td>" +
-        td + "&nbsp;</td></tr>\r\n<tr>" + td + "&nbsp;</td>" + td + "1970-01-01 00:01:00</td>" + td +
-        "User.Debug</td>" + td + "10.0.0.1</td></tr>\r\n</table>\r\n</body>\r\n";
+        "<b>Host</b></td></tr>\r\n<tr>" + td + "a&lt;b &amp; c</td>" + td + "&nbsp;</td>" + td +
+        "&nbsp;</td>" + td + "&nbsp;</td></tr>\r\n<tr>" + td + "&nbsp;</td>" + td +
+        "1970-01-01 00:01:00</td>" + td + "User.Debug</td>" + td +
+        "10.0.0.1</td></tr>\r\n</table>\r\n</body>\r\n";
     EXPECT_EQ(page->ResultsHtml("NOW"), golden);
 
     const QString pdf = QString::fromStdString((folder.path / "report.pdf").string());
@@ -274,17 +289,20 @@ TEST_F(ReportsPage, HtmlForEmptyListEscapedCellsAndGoldenReport) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_TRUE(bytes.contains("/Type /Page\n") || bytes.contains("/Type /Page ") || bytes.contains("/Type/Page"));
+    EXPECT_TRUE(bytes.contains("/Type /Page\n") || bytes.contains("/Type /Page ") ||
+                bytes.contains("/Type/Page"));
 }
 
 TEST_F(ReportsPage, ExportWritesTheShownRows) {
-    folder.Write("a.log", Line(60, "User.Debug", "10.0.0.1", "disk full, 2 left") + Line(61, "User.Debug", "pc", "x"));
+    folder.Write("a.log", Line(60, "User.Debug", "10.0.0.1", "disk full, 2 left") +
+                              Line(61, "User.Debug", "pc", "x"));
     auto page = MakePage();
     Display(*page, ReportKind::Host);
     page->ToggleGroup(GroupIndex(*page, "10.0.0.1"));
     const std::string csv = (folder.path / "out.csv").string();
     ASSERT_TRUE(page->ExportTo(QString::fromStdString(csv)));
-    EXPECT_EQ(folder.Read("out.csv"), "pc,,,\r\n10.0.0.1,,,\r\n,1970-01-01 00:01:00,User.Debug,\"disk full, 2 left\"\r\n");
+    EXPECT_EQ(folder.Read("out.csv"),
+              "pc,,,\r\n10.0.0.1,,,\r\n,1970-01-01 00:01:00,User.Debug,\"disk full, 2 left\"\r\n");
 }
 
 TEST_F(ReportsPage, WaitDialogIgnoresEscapeUntilTheLoaderEnds) {
@@ -312,7 +330,8 @@ TEST_F(ReportsPage, PrintingWithoutAPrinterSaysSo) {
 
 TEST_F(ReportsPage, StopEndsTheLoadAndKeepsTheGroupsFound) {
     std::string lines;
-    for (int i = 0; i < 50000; ++i) lines += Line(i, "User.Debug", "h" + std::to_string(i % 7), "m");
+    for (int i = 0; i < 50000; ++i)
+        lines += Line(i, "User.Debug", "h" + std::to_string(i % 7), "m");
     folder.Write("a.log", lines);
     auto page = MakePage();
     bool stopped = false;
@@ -329,7 +348,8 @@ TEST_F(ReportsPage, StopEndsTheLoadAndKeepsTheGroupsFound) {
     EXPECT_TRUE(stopped);
     EXPECT_EQ(page->findChild<QPushButton*>("reportsWaitStop"), nullptr) << "the dialog is gone";
     size_t events = 0;
-    for (uint32_t g : page->Model()->Data().order()) events += page->Model()->Data().group(g).members.size();
+    for (uint32_t g : page->Model()->Data().order())
+        events += page->Model()->Data().group(g).members.size();
     EXPECT_LE(events, 50000u);
     EXPECT_EQ(static_cast<size_t>(page->Model()->rowCount()), page->Model()->Data().order().size());
 }
@@ -343,7 +363,8 @@ TEST_F(ReportsPage, FilterListStaysOpenWhileMarksChange) {
     box->showPopup();
     QAbstractItemView* list = box->view();
     ASSERT_TRUE(list->isVisible());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box->model()->index(2, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(box->model()->index(2, 0)).center());
     EXPECT_EQ(box->FaceText(), "Multiple Logs");
     EXPECT_TRUE(list->isVisible()) << "a click leaves the list open";
     list->setCurrentIndex(box->model()->index(2, 0));
