@@ -11,7 +11,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
     packages+=(
-        postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog
+        clang-format postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog
         xvfb xauth imagemagick libcap2-bin passwd procps iproute2
     )
 fi

@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 bash scripts/start-test-services.sh
 export CORVANE_PG_CONNECTION=${CORVANE_PG_CONNECTION:-"Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Database=corvane_test;Uid=corvane_test;Pwd=corvane_test;"}
-bash scripts/build.sh
+bash scripts/check-format.sh
+bash scripts/build.sh -DCORVANE_WERROR=ON
 if [ -x scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600

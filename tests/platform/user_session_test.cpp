@@ -56,7 +56,9 @@ protected:
         std::ofstream out(dir + "/environ", std::ios::binary);
         for (const auto& e : env) out << e << '\0';
         out.close();
-        if (geteuid() == 0) ASSERT_EQ(chown(dir.c_str(), owner, 0), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(dir.c_str(), owner, 0), 0);
+        }
     }
 
     std::vector<std::string> Env() { return GraphicalSessionEnvironment(kUid, "alice", sources_); }
@@ -69,8 +71,9 @@ protected:
 }  // namespace
 
 TEST_F(SessionWorld, ActiveX11SessionGivesItsDisplayRuntimeFolderAndBus) {
-    Session("c7", "UID=" + std::to_string(kUid) + "\nUSER=alice\nACTIVE=1\nSTATE=active\nTYPE=x11\n"
-                  "DISPLAY=:1\n");
+    Session("c7", "UID=" + std::to_string(kUid) +
+                      "\nUSER=alice\nACTIVE=1\nSTATE=active\nTYPE=x11\n"
+                      "DISPLAY=:1\n");
     Socket(runtime() + "/bus");
     std::vector<std::string> expected{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime() + "/bus",
                                       "DISPLAY=:1", "XDG_RUNTIME_DIR=" + runtime()};
@@ -81,17 +84,18 @@ TEST_F(SessionWorld, WaylandSessionTakesItsProcessEnvironmentAndSocket) {
     if (geteuid() != 0) GTEST_SKIP() << "owning fake processes needs root";
     Session("3", "UID=" + std::to_string(kUid) + "\nSTATE=active\nACTIVE=1\nTYPE=wayland\n");
     Socket(runtime() + "/wayland-0");
-    Process(100, kUid, {"XDG_SESSION_ID=9", "DISPLAY=:5"});                // another session
-    Process(200, 0, {"XDG_SESSION_ID=3", "DISPLAY=:6"});                  // another user
+    Process(100, kUid, {"XDG_SESSION_ID=9", "DISPLAY=:5"});  // another session
+    Process(200, 0, {"XDG_SESSION_ID=3", "DISPLAY=:6"});     // another user
     Process(300, kUid, {"XDG_SESSION_ID=3", "DISPLAY=:0", "XAUTHORITY=/run/x"});
-    std::vector<std::string> expected{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "XAUTHORITY=/run/x",
-                                      "XDG_RUNTIME_DIR=" + runtime()};
+    std::vector<std::string> expected{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0",
+                                      "XAUTHORITY=/run/x", "XDG_RUNTIME_DIR=" + runtime()};
     EXPECT_EQ(Env(), expected);
 }
 
 TEST_F(SessionWorld, TextOrInactiveSessionsOrOtherUsersGiveNothing) {
     Session("1", "UID=" + std::to_string(kUid) + "\nSTATE=active\nACTIVE=1\nTYPE=tty\n");
-    Session("2", "UID=" + std::to_string(kUid) + "\nSTATE=closing\nACTIVE=0\nTYPE=x11\nDISPLAY=:0\n");
+    Session("2",
+            "UID=" + std::to_string(kUid) + "\nSTATE=closing\nACTIVE=0\nTYPE=x11\nDISPLAY=:0\n");
     Session("4", "UID=1\nSTATE=active\nACTIVE=1\nTYPE=x11\nDISPLAY=:0\n");
     EXPECT_TRUE(Env().empty());
 }
@@ -108,8 +112,8 @@ TEST_F(SessionWorld, UtmpIsTheFallbackWithoutLogind) {
         r.ut_pid = pid;
         out.write(reinterpret_cast<const char*>(&r), sizeof r);
     };
-    record(USER_PROCESS, "alice", "pts/0", 555);   // a terminal, not a display
-    record(USER_PROCESS, "alice", ":3", 999);      // its process is gone
+    record(USER_PROCESS, "alice", "pts/0", 555);  // a terminal, not a display
+    record(USER_PROCESS, "alice", ":3", 999);     // its process is gone
     record(DEAD_PROCESS, "alice", ":4", 555);
     record(USER_PROCESS, "bob", ":5", 555);
     record(USER_PROCESS, "alice", ":0", 555);
