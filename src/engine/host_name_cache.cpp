@@ -4,25 +4,119 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace corvane {
 
-HostNameCache::HostNameCache(Resolver resolver, std::time_t ttl, std::time_t failedTtl,
-                             size_t capacity)
-    : resolver_(std::move(resolver)), ttl_(ttl), failedTtl_(failedTtl), capacity_(capacity) {}
+// What the engine thread and the workers share; workers keep it alive after
+// the cache is gone.
+struct HostNameCache::Shared {
+    explicit Shared(Resolver r) : resolver(std::move(r)) {}
+    const Resolver resolver;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<uint32_t> queue;
+    std::vector<std::pair<uint32_t, std::string>> results;
+    std::atomic<bool> haveResults{false};
+    int workers = 0;
+    int idle = 0;
+    bool stopped = false;
+};
+
+HostNameCache::HostNameCache(Resolver resolver, HostNameLimits limits)
+    : limits_(limits), shared_(std::make_shared<Shared>(std::move(resolver))) {}
+
+HostNameCache::~HostNameCache() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopped = true;
+        shared_->queue.clear();
+    }
+    shared_->wake.notify_all();
+}
+
+void HostNameCache::TakeResults(std::time_t now) {
+    if (!shared_->haveResults.load(std::memory_order_acquire)) return;
+    std::vector<std::pair<uint32_t, std::string>> results;
+    {
+        std::lock_guard lock(shared_->mutex);
+        results.swap(shared_->results);
+        shared_->haveResults.store(false, std::memory_order_relaxed);
+    }
+    for (auto& [address, name] : results) {
+        if (entries_.size() >= limits_.capacity && !entries_.count(address)) {
+            // Rarely reached; forgetting everything keeps the cache small and simple.
+            entries_.clear();
+        }
+        Entry& entry = entries_[address];
+        const std::time_t from = entry.pending ? entry.asked : now;
+        entry.expires = from + (name.empty() ? limits_.failedTtl : limits_.ttl);
+        entry.name = std::move(name);
+        entry.pending = false;
+    }
+}
+
+bool HostNameCache::Ask(uint32_t address) {
+    bool startWorker = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->queue.size() >= limits_.queue) return false;
+        shared_->queue.push_back(address);
+        if (shared_->idle == 0 && shared_->workers < limits_.workers) {
+            ++shared_->workers;
+            startWorker = true;
+        }
+    }
+    if (startWorker) {
+        std::thread([shared = shared_] { Work(shared); }).detach();
+    } else {
+        shared_->wake.notify_one();
+    }
+    return true;
+}
 
 const std::string& HostNameCache::Lookup(uint32_t address, std::time_t now) {
+    TakeResults(now);
     auto it = entries_.find(address);
-    if (it != entries_.end() && now < it->second.expires) return it->second.name;
-    if (it == entries_.end() && entries_.size() >= capacity_) {
-        // Rarely reached; forgetting everything keeps the cache small and simple.
-        entries_.clear();
+    if (it != entries_.end() && (it->second.pending || now < it->second.expires)) {
+        return it->second.name;  // a stale name serves while it is looked up again
     }
-    std::string name = resolver_(address);
-    const std::time_t expires = now + (name.empty() ? failedTtl_ : ttl_);
-    Entry& entry = entries_[address];
-    entry.name = std::move(name);
-    entry.expires = expires;
-    return entry.name;
+    if (!Ask(address)) {
+        // Queue full: asked again at a later event of this sender.
+        return it != entries_.end() ? it->second.name : none_;
+    }
+    if (it == entries_.end()) {
+        if (entries_.size() >= limits_.capacity) entries_.clear();
+        it = entries_.emplace(address, Entry{}).first;
+    }
+    it->second.pending = true;
+    it->second.asked = now;
+    return it->second.name;
+}
+
+void HostNameCache::Work(const std::shared_ptr<Shared>& shared) {
+    std::unique_lock lock(shared->mutex);
+    for (;;) {
+        ++shared->idle;
+        shared->wake.wait(lock, [&] { return shared->stopped || !shared->queue.empty(); });
+        --shared->idle;
+        if (shared->stopped) break;
+        const uint32_t address = shared->queue.front();
+        shared->queue.pop_front();
+        lock.unlock();
+        std::string name = shared->resolver(address);
+        lock.lock();
+        if (shared->stopped) break;
+        shared->results.emplace_back(address, std::move(name));
+        shared->haveResults.store(true, std::memory_order_release);
+    }
+    --shared->workers;
 }
 
 std::string HostNameCache::ResolveAddress(uint32_t address) {
