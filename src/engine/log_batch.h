@@ -18,6 +18,8 @@ public:
     // Appends every gathered file under the log-file lock and empties the
     // batch. Returns the number of files that could not be written.
     int Flush(const std::string& folder);
+    // Why the last failed file failed.
+    const std::string& LastError() const { return appender_.LastError(); }
 
 private:
     const std::string& FileName(std::time_t t);

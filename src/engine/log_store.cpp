@@ -122,11 +122,16 @@ void Appender::Close() {
     path_.clear();
 }
 
+bool Appender::Fail(const char* what) {
+    error_ = path_ + ": " + what + ": " + std::strerror(errno);
+    return false;
+}
+
 bool Appender::Append(const std::string& path, std::string_view bytes) {
     if (fd_ >= 0 && path == path_) {
         if (LockWait(fd_, LOCK_EX)) {
             if (SameFile(fd_, path)) {
-                const bool ok = WriteAll(fd_, bytes);
+                const bool ok = WriteAll(fd_, bytes) || Fail("write");
                 LockWait(fd_, LOCK_UN);
                 return ok;
             }
@@ -135,13 +140,13 @@ bool Appender::Append(const std::string& path, std::string_view bytes) {
         Close();  // rewritten or deleted meanwhile: open the file the path names now
     }
     Close();
+    path_ = path;
     LockedFile file;
-    if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return false;
+    if (!file.Open(path, O_WRONLY | O_APPEND | O_CREAT, LOCK_EX)) return Fail("open");
     ShareNewFile(file.fd());
-    const bool ok = WriteAll(file.fd(), bytes);
+    const bool ok = WriteAll(file.fd(), bytes) || Fail("write");
     LockWait(file.fd(), LOCK_UN);
     fd_ = file.Release();
-    path_ = path;
     return ok;
 }
 

@@ -30,10 +30,14 @@ public:
     Appender& operator=(const Appender&) = delete;
     bool Append(const std::string& path, std::string_view bytes);
     void Close();
+    // Why the last failed Append failed, taken at the failing call.
+    const std::string& LastError() const { return error_; }
 
 private:
+    bool Fail(const char* what);
     std::string path_;
     int fd_ = -1;
+    std::string error_;
 };
 
 // Calls fn for every line of the file, with its line end (CR and LF) removed.

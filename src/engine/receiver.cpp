@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -42,6 +44,8 @@ struct CSyslogThread::Impl {
     std::atomic<bool> stopping{false};
     int fd = -1;
     std::thread thread;
+    mutable std::mutex failureMutex;
+    std::string failure;
 
     SettingsSnapshot Settings() const {
         if (context.settings) return context.settings->Get();
@@ -49,12 +53,52 @@ struct CSyslogThread::Impl {
         return defaults;
     }
     void Run();
+    // The loop; returns why it left by itself, or "" after Stop.
+    std::string Loop();
 };
 
+namespace {
+
+std::string Why(const char* what, int err) {
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+// Receive errors that no retry can mend: the socket itself is gone or wrong.
+bool Hopeless(int err) {
+    return err == EBADF || err == ENOTSOCK || err == EFAULT || err == EINVAL;
+}
+
+// Consecutive receive errors after which a passing fault counts as lasting.
+constexpr int kReceiveErrorLimit = 1000;
+
+}  // namespace
+
 void CSyslogThread::Impl::Run() {
+    std::string why;
+    try {
+        why = Loop();
+    } catch (const std::exception& e) {
+        why = std::string("unexpected error: ") + e.what();
+    } catch (...) {
+        why = "unexpected error";
+    }
+    ::close(fd);
+    fd = -1;
+    if (why.empty() || stopping.load()) return;
+    std::fprintf(stderr, "corvane: the receive loop stopped: %s; no syslog messages are received\n",
+                 why.c_str());
+    std::fflush(stderr);
+    {
+        std::lock_guard lock(failureMutex);
+        failure = why;
+    }
+    if (context.onLoopStopped) context.onLoopStopped(why);
+}
+
+std::string CSyslogThread::Impl::Loop() {
     DatagramBatch batch(kBatchSize);
     EventBuilder builder;
-    HostNameCache names;
+    HostNameCache names(context.resolver ? context.resolver : HostNameCache::ResolveAddress);
     LogBatch log;
     std::vector<AcceptedEvent> accepted(kBatchSize);
     SettingsSnapshot compiledFor;
@@ -62,16 +106,29 @@ void CSyslogThread::Impl::Run() {
     NullMonitor nullMonitor;
     IMonitorSink& monitor = context.monitor ? *context.monitor : nullMonitor;
     bool storeFailing = false;
+    int receiveErrors = 0;
 
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
     while (!stopping.load(std::memory_order_relaxed)) {
-        if (::poll(fds, 2, kIdlePassMs) < 0 && errno != EINTR) break;
+        if (::poll(fds, 2, kIdlePassMs) < 0) {
+            const int err = errno;
+            if (err != EINTR) return Why("waiting for datagrams failed", err);
+        }
         if (stopping.load(std::memory_order_relaxed)) break;
+        if (fds[0].revents & POLLNVAL) return "the UDP socket was closed";
 
         size_t received = 0;
         bool drained = false;
         for (int b = 0; b < kBatchesPerPass && !stopping.load(std::memory_order_relaxed); ++b) {
             const int n = batch.Receive(fd);
+            if (n < 0) {
+                const int err = errno;
+                if (Hopeless(err) || ++receiveErrors >= kReceiveErrorLimit) {
+                    return Why("receiving datagrams failed", err);
+                }
+            } else {
+                receiveErrors = 0;
+            }
             if (n <= 0) {
                 drained = true;
                 break;
@@ -101,7 +158,7 @@ void CSyslogThread::Impl::Run() {
                     storeFailing = failed;
                     if (failed) {
                         std::fprintf(stderr, "corvane: cannot append to the log files in %s: %s\n",
-                                     context.dataFolder.c_str(), std::strerror(errno));
+                                     context.dataFolder.c_str(), log.LastError().c_str());
                     } else {
                         std::fprintf(stderr, "corvane: log files in %s are written again\n",
                                      context.dataFolder.c_str());
@@ -128,8 +185,7 @@ void CSyslogThread::Impl::Run() {
         // stream earns the pause.
         if (drained && received >= kBusyPass) stop.Wait(kBusyPauseMs);
     }
-    ::close(fd);
-    fd = -1;
+    return {};
 }
 
 CSyslogThread::CSyslogThread(EngineContext context) : impl_(std::make_unique<Impl>()) {
@@ -154,6 +210,10 @@ bool CSyslogThread::Start(std::string* error) {
     }
     impl_->stopping = false;
     impl_->stop.Reset();
+    {
+        std::lock_guard lock(impl_->failureMutex);
+        impl_->failure.clear();
+    }
     impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
     return true;
 }
@@ -165,6 +225,11 @@ void CSyslogThread::Stop() {
 
 void CSyslogThread::Join() {
     if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::string CSyslogThread::Failure() const {
+    std::lock_guard lock(impl_->failureMutex);
+    return impl_->failure;
 }
 
 }  // namespace corvane

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "config/settings_store.h"
 #include "engine/engine_hooks.h"
+#include "engine/host_name_cache.h"
 
 namespace corvane {
 
@@ -17,6 +19,11 @@ struct EngineContext {
     IMonitorSink* monitor = nullptr;  // may be null: events are stored all the same
     std::vector<IEventListener*> listeners;
     std::vector<IPassTask*> tasks;
+    // Reverse look-ups of senders; empty: the system resolver.
+    HostNameCache::Resolver resolver;
+    // Called on the engine thread when the receive loop ends by itself (not
+    // through Stop), with the reason; it has been written to stderr already.
+    std::function<void(const std::string& reason)> onLoopStopped;
 };
 
 // The engine: owns the UDP socket and turns datagrams into stored events.
@@ -34,6 +41,8 @@ public:
     void Stop();
     // Waits for the loop to end.
     void Join();
+    // Why the loop ended by itself; empty while it runs or after Stop.
+    std::string Failure() const;
 
 private:
     struct Impl;

@@ -18,6 +18,9 @@ bool CCorvaneApp::StartEngineThread(std::string* error) {
         engine_->onHandedOver = [this] {
             if (onHandedOver_) onHandedOver_();
         };
+        engine_->onFailed = [this](const std::string& reason) {
+            if (onFailed_) onFailed_(reason);
+        };
     }
     const auto role = runMode == RunMode::Service ? platform::EngineRole::Service
                                                   : platform::EngineRole::Interface;
@@ -35,6 +38,14 @@ bool CCorvaneApp::EngineRunning() const {
 
 void CCorvaneApp::SetEngineHandedOver(std::function<void()> callback) {
     onHandedOver_ = std::move(callback);
+}
+
+void CCorvaneApp::SetEngineFailed(std::function<void(const std::string& reason)> callback) {
+    onFailed_ = std::move(callback);
+}
+
+std::string CCorvaneApp::EngineFailure() const {
+    return engine_ ? engine_->Failure() : std::string();
 }
 
 }  // namespace corvane

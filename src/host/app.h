@@ -45,6 +45,7 @@ private:
 using SeverityCounts = std::array<std::atomic<int>, kSeverityClassCount>;
 
 class EngineRunner;
+struct EngineWiring;
 namespace platform {
 class IServiceControl;
 class IAutostart;
@@ -67,6 +68,11 @@ public:
     // Called on an engine thread when a starting service took this
     // interface's engine over; the process goes on as its monitor.
     void SetEngineHandedOver(std::function<void()> callback);
+    // Called on an engine thread when the receive loop stopped by itself
+    // (the reason is on stderr already); the engine has ended by then.
+    void SetEngineFailed(std::function<void(const std::string& reason)> callback);
+    // Why the receive loop stopped by itself; empty while the engine runs.
+    std::string EngineFailure() const;
 
     RunMode runMode = RunMode::Interactive;
 
@@ -86,9 +92,12 @@ public:
     // the interface process (tests put in fakes); not owned. Null: none.
     platform::IServiceControl* serviceControl = nullptr;
     platform::IAutostart* autostart = nullptr;
+    // Tests change the engine's wiring here before it starts; null: none.
+    std::function<void(EngineWiring&)> adjustEngine;
 
 private:
     std::function<void()> onHandedOver_;
+    std::function<void(const std::string&)> onFailed_;
     std::unique_ptr<EngineRunner> engine_;  // last: ends before the members it uses
 };
 

@@ -27,6 +27,11 @@ bool EngineRunner::Running() const {
     return running_;
 }
 
+std::string EngineRunner::Failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
 bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     if (Running() && !app_.engineStop.IsSet()) return true;
     if (watcher_.joinable()) watcher_.join();  // an engine that is ending finishes first
@@ -38,6 +43,9 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     if (!locked) return false;
 
     wiring_ = BuildEngineContext(app_);
+    if (app_.adjustEngine) app_.adjustEngine(*wiring_);
+    loopEnded_.Reset();
+    wiring_->context.onLoopStopped = [this](const std::string&) { loopEnded_.Set(); };
     engine_ = std::make_unique<CSyslogThread>(wiring_->context);
     if (!engine_->Start(error)) {
         engine_.reset();
@@ -48,6 +56,7 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     {
         std::lock_guard lock(mutex_);
         running_ = true;
+        failure_.clear();
     }
     watcher_ = std::thread([this] { Watch(); });
     return true;
@@ -56,26 +65,32 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
 void EngineRunner::Watch() {
     bool handedOver = false;
     for (;;) {
-        pollfd fds[2] = {{app_.engineStop.fd(), POLLIN, 0}, {lock_.StopRequestFd(), POLLIN, 0}};
-        const int n = ::poll(fds, lock_.StopRequestFd() >= 0 ? 2 : 1, -1);
+        pollfd fds[3] = {{app_.engineStop.fd(), POLLIN, 0},
+                         {loopEnded_.fd(), POLLIN, 0},
+                         {lock_.StopRequestFd(), POLLIN, 0}};
+        const int n = ::poll(fds, lock_.StopRequestFd() >= 0 ? 3 : 2, -1);
         if (n < 0 && errno == EINTR) continue;
         if (fds[0].revents & POLLIN) break;
-        if ((fds[1].revents & POLLIN) && lock_.TakeStopRequest()) {
+        if (fds[1].revents & POLLIN) break;
+        if ((fds[2].revents & POLLIN) && lock_.TakeStopRequest()) {
             handedOver = true;
             break;
         }
     }
     engine_->Stop();
     engine_->Join();
+    const std::string failure = engine_->Failure();
     engine_.reset();
     wiring_.reset();
     lock_.Release();
     {
         std::lock_guard lock(mutex_);
         running_ = false;
+        failure_ = failure;
     }
     ended_.notify_all();
     if (handedOver && onHandedOver) onHandedOver();
+    if (!failure.empty() && onFailed) onFailed(failure);
 }
 
 bool EngineRunner::Stop(int waitMs) {

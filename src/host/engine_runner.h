@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/engine_lock.h"
+#include "platform/stop_signal.h"
 
 namespace corvane {
 
@@ -34,9 +35,14 @@ public:
     bool Stop(int waitMs);
 
     bool Running() const;
+    // Why the receive loop stopped by itself; empty while it runs.
+    std::string Failure() const;
 
     // Called on the watcher thread after a starting service took the engine over.
     std::function<void()> onHandedOver;
+    // Called on the watcher thread after the receive loop stopped by itself
+    // and the engine was wound down.
+    std::function<void(const std::string& reason)> onFailed;
 
 private:
     void Watch();
@@ -48,6 +54,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     bool running_ = false;
+    platform::StopSignal loopEnded_;
+    std::string failure_;
 };
 
 }  // namespace corvane

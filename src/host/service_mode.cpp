@@ -20,9 +20,17 @@ namespace {
 // How long a stop waits for the engine's current batch before the process ends.
 constexpr int kStopWaitMs = 5000;
 
+// Wakes the signal loop when the engine's receive loop has stopped by itself.
+constexpr int kEngineFailedSignal = SIGUSR2;
+
 }  // namespace
 
 int RunServiceMode() {
+    CCorvaneApp app(RunMode::Service);
+    return RunService(app);
+}
+
+int RunService(CCorvaneApp& app) {
     // Signals are taken synchronously by this thread; every other thread
     // inherits the blocked mask. Other signals keep their defaults.
     sigset_t set;
@@ -30,9 +38,9 @@ int RunServiceMode() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, kEngineFailedSignal);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-    CCorvaneApp app(RunMode::Service);
     const std::string& folder = app.dataFolder;
     std::string error;
     if (!platform::EnsureDataFolder(folder, &error)) {
@@ -49,6 +57,9 @@ int RunServiceMode() {
     const std::string firewall = platform::AddFirewallException(platform::SyslogPort());
     if (!firewall.empty()) std::fprintf(stderr, "corvane: %s\n", firewall.c_str());
 
+    const pthread_t signalThread = pthread_self();
+    app.SetEngineFailed(
+        [signalThread](const std::string&) { pthread_kill(signalThread, kEngineFailedSignal); });
     if (!app.StartEngineThread(&error)) {
         std::fprintf(stderr, "corvane: cannot start the engine: %s\n", error.c_str());
         return 1;
@@ -76,6 +87,13 @@ int RunServiceMode() {
             }
             platform::NotifyServiceManager("READY=1");
             continue;
+        }
+        if (sig == kEngineFailedSignal) {
+            if (app.EngineFailure().empty()) continue;  // not ours
+            platform::NotifyServiceManager("STOPPING=1");
+            std::fprintf(stderr,
+                         "corvane: ending with exit code 1, so that the service restarts\n");
+            return 1;
         }
         break;
     }

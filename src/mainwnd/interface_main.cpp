@@ -129,6 +129,10 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         app.SetEngineHandedOver([&frame] {
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
+        // The monitor line names a receive loop that stopped by itself.
+        app.SetEngineFailed([&frame](const std::string&) {
+            QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
+        });
         if (!app.StartEngineThread(&error)) {
             problems << QString::fromStdString("Not running: " + error);
             Warn(QString::fromStdString("Corvane cannot receive syslog messages: " + error));

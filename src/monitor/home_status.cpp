@@ -33,6 +33,11 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
     SettingsSnapshot settings = app.settings.Get();
     s.level = HomeLevel(s.counts, *settings);
     s.monitor = monitorProblem.empty() ? "Running" : monitorProblem;
+    const std::string failure = app.EngineFailure();
+    if (!failure.empty()) {
+        const std::string stopped = "Not running: the receive loop stopped: " + failure;
+        s.monitor = monitorProblem.empty() ? stopped : monitorProblem + "; " + stopped;
+    }
     s.actions = settings->actions.empty() ? "Do not use actions" : "Actions enabled";
     s.exportText = settings->textExportFolder.empty() && settings->dbLocation.empty()
                        ? "Do not use export"

@@ -24,6 +24,7 @@ struct HomeStatus {
 int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvaneDoc& settings);
 
 // `monitorProblem` is empty while the monitor works, otherwise why it does not.
+// An engine of this process whose receive loop stopped by itself is named too.
 HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem);
 
 extern const std::array<const char*, 3> kBannerTexts;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/event_record.h"
@@ -56,7 +58,9 @@ public:
 
 // One engine on a free loopback port with a temporary data folder.
 struct Engine {
-    explicit Engine(CCorvaneDoc doc = {}) : settings(std::move(doc)) {
+    explicit Engine(CCorvaneDoc doc = {}, HostNameCache::Resolver resolver = {},
+                    std::vector<IEventListener*> extra = {})
+        : settings(std::move(doc)) {
         port = FreeUdpPort();
         EngineContext context;
         context.dataFolder = dir.path();
@@ -64,7 +68,13 @@ struct Engine {
         context.settings = &settings;
         context.monitor = &monitor;
         context.listeners = {&listener};
+        for (IEventListener* l : extra) context.listeners.push_back(l);
         context.tasks = {&task};
+        context.resolver = std::move(resolver);
+        context.onLoopStopped = [this](const std::string& why) {
+            std::lock_guard lock(stoppedMutex);
+            stoppedWhy = why;
+        };
         engine = std::make_unique<CSyslogThread>(context);
         std::string error;
         started = engine->Start(&error);
@@ -87,7 +97,54 @@ struct Engine {
     CountingTask task;
     int port = 0;
     bool started = false;
+    std::mutex stoppedMutex;
+    std::string stoppedWhy;
     std::unique_ptr<CSyslogThread> engine;
+};
+
+// Sends from a loopback address of its own (all of 127.0.0.0/8 is local).
+bool SendFrom(const std::string& source, int port, std::string_view bytes) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                             sizeof to) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return ok;
+}
+
+// A name server that hangs until the test opens it.
+struct HangingNameServer {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked{0};
+    void Open() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    std::string Resolve(uint32_t address) {
+        ++asked;
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return "host" + std::to_string(address & 0xFF) + ".example";
+    }
+};
+
+class ThrowingListener : public IEventListener {
+public:
+    void OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc&) override {
+        if (event.record.message == "boom") throw std::runtime_error("listener gave up");
+    }
 };
 
 CFilterItem Filter(const char* facility, const char* severity, const char* message) {
@@ -190,14 +247,57 @@ TEST(Receiver, HostNamesWhenAsked) {
     doc.includeFilters["loopback"].maskBits = "32";
     Engine e(doc);
     UdpSender sender(e.port);
-    sender.Send("<13>named");
-    ASSERT_TRUE(e.WaitStored(1));
     const std::string name = HostNameCache::ResolveAddress(0x7F000001);
     ASSERT_FALSE(name.empty());
-    EXPECT_EQ(e.Stored()[0].host, name);
-    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 1; }));
-    EXPECT_EQ(e.listener.Events()[0].address, "127.0.0.1");
-    EXPECT_EQ(e.listener.Events()[0].resolvedName, name);
+    // The name is looked up in the background; a later event carries it.
+    size_t sent = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        sender.Send("<13>named");
+        ++sent;
+        return e.WaitStored(sent) && e.Stored().back().host == name;
+    }));
+    const auto events = e.listener.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().address, "127.0.0.1");
+    EXPECT_EQ(events.back().resolvedName, name);
+}
+
+TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
+    auto server = std::make_shared<HangingNameServer>();
+    CCorvaneDoc doc;
+    doc.hostsDisplay = 1;
+    Engine e(doc, [server](uint32_t a) { return server->Resolve(a); });
+    UdpSender sender(e.port);
+    // 60 new senders, and a steady one, while no look-up ever answers.
+    for (int i = 2; i < 62; ++i) {
+        ASSERT_TRUE(SendFrom("127.0.0." + std::to_string(i), e.port, "<13>new sender"));
+        ASSERT_TRUE(sender.Send("<13>steady " + std::to_string(i)));
+    }
+    ASSERT_TRUE(e.WaitStored(120));
+    for (const EventRecord& ev : e.Stored()) {
+        EXPECT_EQ(ev.host.rfind("127.0.0.", 0), 0u) << ev.host;  // stored with the address
+    }
+    EXPECT_GE(server->asked.load(), 1);
+
+    server->Open();
+    size_t sent = 120;
+    EXPECT_TRUE(WaitFor([&] {
+        SendFrom("127.0.0.9", e.port, "<13>again");
+        ++sent;
+        return e.WaitStored(sent) && e.Stored().back().host == "host9.example";
+    }));
+}
+
+TEST(Receiver, ALoopThatStopsByItselfSaysWhy) {
+    ThrowingListener thrower;
+    Engine e({}, {}, {&thrower});
+    UdpSender sender(e.port);
+    sender.Send("<13>boom");
+    ASSERT_TRUE(WaitFor([&] { return !e.engine->Failure().empty(); }));
+    EXPECT_NE(e.engine->Failure().find("listener gave up"), std::string::npos)
+        << e.engine->Failure();
+    std::lock_guard lock(e.stoppedMutex);
+    EXPECT_EQ(e.stoppedWhy, e.engine->Failure());
 }
 
 TEST(Receiver, SecondEngineOnThePortFailsWithAReason) {

@@ -6,9 +6,12 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "config/settings_file.h"
 #include "host/app.h"
+#include "host/engine_wiring.h"
+#include "host/service_mode.h"
 #include "host_test_util.h"
 
 using namespace corvane;
@@ -185,4 +188,56 @@ TEST(ServiceMode, ServiceStartTakesTheEngineOverFromAnInterface) {
     EXPECT_TRUE(app.StopEngineThread(5000));
     ::unsetenv("CORVANE_DATA_DIR");
     ::unsetenv("CORVANE_SYSLOG_PORT");
+}
+
+namespace {
+
+class FailingListener : public IEventListener {
+public:
+    void OnEventAccepted(const AcceptedEvent&, const CCorvaneDoc&) override {
+        throw std::runtime_error("the test broke the loop");
+    }
+};
+
+}  // namespace
+
+TEST(ServiceMode, AReceiveLoopThatStopsByItselfEndsTheServiceWithExitCode1) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    const std::string errPath = dir.path() + "/stderr";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, 2);
+        const std::string path = NoFirewallBin() + ":/usr/bin:/bin";
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("CORVANE_DATA_DIR", (dir.path() + "/data").c_str(), 1);
+        ::setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
+        ::unsetenv("NOTIFY_SOCKET");
+        CCorvaneApp app(RunMode::Service);
+        app.adjustEngine = [](EngineWiring& wiring) {
+            wiring.Add(std::unique_ptr<IEventListener>(new FailingListener));
+        };
+        ::_exit(RunService(app));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return ReadFile(errPath).find("receiving syslog") != std::string::npos;
+    })) << ReadFile(errPath);
+    SendDatagram(port, "<13>the last one");
+    int status = 0;
+    const bool ended = WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << ReadFile(errPath);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadFile(errPath);
+    EXPECT_NE(err.find("the receive loop stopped: unexpected error: the test broke the loop"),
+              std::string::npos)
+        << err;
+    // The event itself was stored before the loop gave up.
+    EXPECT_EQ(StoredMessages(dir.path() + "/data"), std::vector<std::string>{"the last one"});
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <vector>
 
+#include "engine/engine_test_util.h"
 #include "host/app.h"
+#include "host/engine_wiring.h"
 #include "monitor/home_status.h"
 
 using namespace corvane;
@@ -112,4 +116,37 @@ TEST(HomeStatus, StatusLines) {
     EXPECT_EQ(s.actions, "Do not use actions");
     EXPECT_EQ(s.exportText, "Do not use export");
     EXPECT_EQ(s.version, "System program 4.7");
+}
+
+namespace {
+
+class BreakingListener : public IEventListener {
+public:
+    void OnEventAccepted(const AcceptedEvent&, const CCorvaneDoc&) override {
+        throw std::runtime_error("disk controller on fire");
+    }
+};
+
+}  // namespace
+
+TEST(HomeStatus, AReceiveLoopThatStoppedIsNotShownAsRunning) {
+    corvane::testing::TempDir dir;
+    CCorvaneApp app;
+    app.dataFolder = dir.path();
+    const int port = corvane::testing::FreeUdpPort();
+    app.adjustEngine = [port](EngineWiring& wiring) {
+        wiring.context.port = port;
+        wiring.Add(std::unique_ptr<IEventListener>(new BreakingListener));
+    };
+    std::atomic<bool> told{false};
+    app.SetEngineFailed([&](const std::string&) { told = true; });
+    std::string error;
+    ASSERT_TRUE(app.StartEngineThread(&error)) << error;
+    EXPECT_EQ(ComputeHomeStatus(app, "").monitor, "Running");
+
+    corvane::testing::SendDatagram(port, "<13>x");
+    ASSERT_TRUE(corvane::testing::WaitFor([&] { return told.load(); }));
+    EXPECT_FALSE(app.EngineRunning());
+    EXPECT_EQ(ComputeHomeStatus(app, "").monitor,
+              "Not running: the receive loop stopped: unexpected error: disk controller on fire");
 }
