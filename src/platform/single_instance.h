@@ -42,8 +42,9 @@ public:
     std::string SocketPath() const;
 
 private:
-    std::string folder_;
+    // Before folder_: its initialiser writes the reason into it.
     std::string folderError_;
+    std::string folder_;
     int lockFd_ = -1;
     int listener_ = -1;
 };

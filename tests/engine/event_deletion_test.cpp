@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/log_store.h"
+#include "test_user.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -123,15 +124,25 @@ TEST(DeleteStoredEvents, WholeGroupsAndReformedKeptLines) {
 }
 
 TEST(DeleteStoredEvents, UnwritableFolderKeepsLinesAndReportsNothingRemoved) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    std::string why;
+    const corvane::testing::TestUser* user = corvane::testing::UnprivilegedUser(&why);
+    ASSERT_NE(user, nullptr) << why;
     TempDir dir;
     const std::string a = dir.Write("a.log", "1,User.Debug,h,m\r\r\n");
+    // The user may write the file but not the folder, so no new file can replace it.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(a.c_str(), user->uid, user->gid), 0);
+    }
     ::chmod(dir.path.c_str(), 0555);
-    StoredEventSelection sel;
-    sel.events = {Ev("1", "User.Debug", "h", "m")};
-    auto result = DeleteStoredEvents({a}, sel);
+    const int rc = corvane::testing::RunAsUser(*user, [&] {
+        StoredEventSelection sel;
+        sel.events = {Ev("1", "User.Debug", "h", "m")};
+        auto result = DeleteStoredEvents({a}, sel);
+        if (!result.removed.empty()) return 1;
+        if (result.failedFiles != std::vector<std::string>{a}) return 2;
+        return 0;
+    });
     ::chmod(dir.path.c_str(), 0755);
-    EXPECT_TRUE(result.removed.empty());
-    EXPECT_EQ(result.failedFiles, std::vector<std::string>{a});
+    EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadFile(a), "1,User.Debug,h,m\r\r\n");
 }

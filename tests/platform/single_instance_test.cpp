@@ -8,10 +8,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/engine_test_util.h"
+#include "test_user.h"
 
 extern char** environ;
 
@@ -107,23 +111,57 @@ TEST(SingleInstance, RuntimeFolderIsPrivate) {
 
 TEST(SingleInstance, PeerOfAnotherUserIsNotAnswered) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    std::string why;
+    const TestUser* user = UnprivilegedUser(&why);
+    ASSERT_NE(user, nullptr) << why;
     TempDir dir;
     platform::SingleInstance primary(dir.path());
     ASSERT_TRUE(primary.TryBecomePrimary());
     ::chmod(dir.path().c_str(), 0777);
     ::chmod(primary.SocketPath().c_str(), 0777);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setuid(65534) != 0) std::_Exit(2);
-        platform::SingleInstance other(dir.path());
-        std::_Exit(other.AskPrimaryToShow() ? 0 : 1);
-    }
+    std::atomic<bool> done{false};
     // Answer requests until the other user's process gives up.
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        EXPECT_TRUE(primary.TakeRequests().empty());
-        ::usleep(10000);
+    std::thread answering([&] {
+        while (!done) {
+            EXPECT_TRUE(primary.TakeRequests().empty());
+            ::usleep(10000);
+        }
+    });
+    const int rc = RunAsUser(*user, [&] {
+        platform::SingleInstance other(dir.path());
+        return other.AskPrimaryToShow() ? 0 : 1;
+    });
+    done = true;
+    answering.join();
+    EXPECT_EQ(rc, 1);
+}
+
+// Without XDG_RUNTIME_DIR (as under sudo) and with /tmp/corvane-<uid> made by
+// someone else, the window used to crash writing the reason into a member
+// that was not constructed yet.
+TEST(SingleInstance, ForeignFallbackFolderIsRefusedWithItsReason) {
+    std::string why;
+    const TestUser* user = UnprivilegedUser(&why);
+    ASSERT_NE(user, nullptr) << why;
+    const std::string fallback = "/tmp/corvane-" + std::to_string(user->uid);
+    if (::geteuid() == 0) {
+        std::filesystem::remove_all(fallback);
+        ASSERT_EQ(::mkdir(fallback.c_str(), 0755), 0);  // root's, not the user's
+    } else {
+        struct stat st {};
+        if (::lstat(fallback.c_str(), &st) != 0 || st.st_uid == ::getuid()) {
+            GTEST_SKIP() << "needs root to make a folder of someone else";
+        }
     }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    for (int round = 0; round < 20; ++round) {
+        const int rc = RunAsUser(*user, [&] {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            platform::SingleInstance instance;
+            std::string error;
+            if (instance.TryBecomePrimary(&error)) return 1;
+            return error == fallback + " is not a private folder of this user" ? 0 : 2;
+        });
+        ASSERT_EQ(rc, 0) << "round " << round;
+    }
+    if (::geteuid() == 0) ::rmdir(fallback.c_str());
 }
