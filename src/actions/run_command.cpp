@@ -118,15 +118,19 @@ void CSyslogThreadRun::Run() {
     platform::SpawnRequest request;
     request.argv = job_.argv;
 
+    // As root (the service) a refused log-on never falls back to our own
+    // account: that would run the command with more rights than the user named.
+    const bool root = geteuid() == 0;
     if (!job_.user.empty() && !job_.password.empty()) {
         std::optional<platform::UserAccount> account;
-        if (geteuid() != 0) {
+        if (!root) {
             ReportStartProblem("running \"" + job_.argv[0] + "\" as " + job_.user +
                                " needs root; starting it under our own account");
         } else if (!platform::CheckUserPassword(job_.user, job_.password) ||
                    !(account = platform::LookupUser(job_.user))) {
             ReportStartProblem("user " + job_.user + " was not accepted for \"" + job_.argv[0] +
-                               "\"; starting it under our own account");
+                               "\"; the command is not started");
+            return;
         }
         if (account) {
             request.env = UserEnvironment(*account);
@@ -139,7 +143,7 @@ void CSyslogThreadRun::Run() {
     if (!slots_->Acquire()) return;
     std::string error;
     pid_t pid = platform::SpawnProcess(request, &error);
-    if (pid < 0 && request.identity) {
+    if (pid < 0 && request.identity && !root) {
         // Switching user failed in the child: the program still runs, as ours.
         request.identity.reset();
         request.env = platform::CurrentEnvironment();
@@ -147,7 +151,8 @@ void CSyslogThreadRun::Run() {
     }
     if (pid < 0) {
         slots_->Release();
-        ReportStartProblem("cannot start \"" + job_.argv[0] + "\": " + error);
+        ReportStartProblem("cannot start \"" + job_.argv[0] + "\"" +
+                           (request.identity ? " as " + job_.user : std::string()) + ": " + error);
         return;
     }
     platform::ReapChildWhenDone(pid, [slots = slots_] { slots->Release(); });

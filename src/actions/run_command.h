@@ -45,7 +45,9 @@ private:
 // Starts one program without a shell and without waiting for it. With a
 // user and a password, while running as root, the password is checked with
 // PAM and the program runs as that user in its graphical session's
-// environment; any failure starts it under the program's own account.
+// environment; when the user is refused, or cannot be switched to, the
+// program is not started (reported, throttled). Without root (an
+// administrator's window) it runs under the program's own account.
 class CSyslogThreadRun {
 public:
     CSyslogThreadRun(RunJob job, std::shared_ptr<ProgramSlots> slots)

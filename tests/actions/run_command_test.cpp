@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <map>
 #include <random>
 #include <set>
 
 #include "action_test_util.h"
 #include "actions/action_workers.h"
 #include "engine/dispatch.h"
+#include "test_user.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -157,15 +159,19 @@ protected:
         if (created_) std::system(("userdel " + name_ + " 2>/dev/null").c_str());
     }
 
-    ArgvRecorder::Run RunAs(const std::string& password) {
+    // Runs one firing per password, each with that label as its argument, and
+    // returns what ran once every started program has ended.
+    std::vector<ArgvRecorder::Run> RunAll(
+        const std::vector<std::pair<std::string, std::string>>& labelledPasswords) {
         TempDir dir;
         ArgvRecorder recorder(dir.path);
         auto slots = std::make_shared<ProgramSlots>(4);
-        CSyslogThreadRun({{recorder.program.string(), "arg one"}, name_, "", password}, slots)
-            .Run();
-        EXPECT_TRUE(recorder.WaitForRuns(1));
-        auto runs = recorder.Runs();
-        return runs.empty() ? ArgvRecorder::Run{} : runs[0];
+        for (const auto& [label, password] : labelledPasswords) {
+            CSyslogThreadRun({{recorder.program.string(), label}, name_, "", password}, slots)
+                .Run();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return slots->Running() == 0; }));
+        return recorder.Runs();
     }
 
     std::string name_;
@@ -174,16 +180,42 @@ protected:
     bool created_ = false;
 };
 
-TEST_F(RunAsUser, RightPasswordRunsAsTheUserWrongOneAsOurOwnAccount) {
-    ArgvRecorder::Run right = RunAs(password_);
-    EXPECT_EQ(right.uid, static_cast<long>(uid_));
-    EXPECT_EQ(right.user, name_);
-    EXPECT_EQ(right.args, std::vector<std::string>{"arg one"});
+TEST_F(RunAsUser, RightPasswordRunsAsTheUserARefusedOneIsNeverStarted) {
+    ::testing::internal::CaptureStderr();
+    const auto runs = RunAll({{"wrong", password_ + "x"}, {"right", password_}, {"none", ""}});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::map<std::string, long> uidByLabel;
+    for (const auto& run : runs) {
+        ASSERT_EQ(run.args.size(), 1u);
+        uidByLabel[run.args[0]] = run.uid;
+    }
+    // A wrong password in the service (root) must not run the command as root.
+    EXPECT_EQ(uidByLabel.count("wrong"), 0u);
+    EXPECT_NE(err.find("user " + name_ + " was not accepted"), std::string::npos) << err;
+    EXPECT_NE(err.find("the command is not started"), std::string::npos) << err;
+    EXPECT_EQ(uidByLabel["right"], static_cast<long>(uid_));
+    // No password: no run-as was asked for; it runs under our own account.
+    EXPECT_EQ(uidByLabel["none"], static_cast<long>(getuid()));
+}
 
-    ArgvRecorder::Run wrong = RunAs(password_ + "x");
-    EXPECT_EQ(wrong.uid, static_cast<long>(getuid()));
-    EXPECT_EQ(wrong.args, std::vector<std::string>{"arg one"});
-
-    ArgvRecorder::Run noPassword = RunAs("");
-    EXPECT_EQ(noPassword.uid, static_cast<long>(getuid()));
+// In an administrator's window (not root) the command runs as that account.
+TEST_F(RunAsUser, WithoutRootTheCommandRunsAsOurOwnAccount) {
+    std::string why;
+    const corvane::testing::TestUser* admin = corvane::testing::UnprivilegedUser(&why);
+    ASSERT_NE(admin, nullptr) << why;
+    TempDir dir;
+    ArgvRecorder recorder(dir.path);
+    // The child only starts the program; this process's reaper thread is not
+    // in it, so the program is left to be reaped by init.
+    const int rc = corvane::testing::RunAsUser(*admin, [&] {
+        auto slots = std::make_shared<ProgramSlots>(4);
+        CSyslogThreadRun({{recorder.program.string(), "window"}, name_, "", password_ + "x"}, slots)
+            .Run();
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(recorder.WaitForRuns(1));
+    const auto runs = recorder.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].uid, static_cast<long>(admin->uid));
 }
