@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,22 +33,25 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool EnsureDataFolder(const std::string& folder, std::string* error) {
+bool EnsureDataFolder(const std::string& folder, std::string* error, const char* groupName) {
     gid_t group = static_cast<gid_t>(-1);
-    if (struct group* gr = ::getgrnam("corvane")) group = gr->gr_gid;
+    if (struct group* gr = ::getgrnam(groupName)) group = gr->gr_gid;
 
     size_t pos = 0;
     while (pos != std::string::npos) {
         pos = folder.find('/', pos + 1);
         std::string level = folder.substr(0, pos);
-        if (level.empty()) continue;
-        if (::mkdir(level.c_str(), 0755) == 0 && group != static_cast<gid_t>(-1) &&
-            pos == std::string::npos) {
+        if (level.empty() || ::mkdir(level.c_str(), 0755) != 0) continue;
+        const int dir = ::open(level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) continue;
+        if (pos != std::string::npos) {
+            ::fchmod(dir, 0755);  // the umask may have taken the group's way through
+        } else if (group != static_cast<gid_t>(-1) &&
+                   ::fchown(dir, static_cast<uid_t>(-1), group) == 0) {
             // Only the data folder itself is shared with the group.
-            if (::chown(level.c_str(), static_cast<uid_t>(-1), group) == 0) {
-                ::chmod(level.c_str(), 02770);
-            }
+            ::fchmod(dir, 02770);
         }
+        ::close(dir);
     }
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

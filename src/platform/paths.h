@@ -10,10 +10,15 @@ std::string DataFolder();
 // UDP port of the syslog intake: $CORVANE_SYSLOG_PORT, else 514.
 int SyslogPort();
 
-// Creates the folder level by level. When the group "corvane" exists, new
-// levels and the folder itself belong to it with mode 2770. Returns false and
-// fills `error` when the folder is missing or cannot be written afterwards.
-bool EnsureDataFolder(const std::string& folder, std::string* error);
+// Group that shares the data folder between the service and the window.
+inline constexpr const char* kDataGroup = "corvane";
+
+// Creates the folder level by level. New levels above it get mode 0755 under
+// any umask, so the group can reach it; when the group exists the folder
+// itself, when new, belongs to it with mode 2770. Returns false and fills
+// `error` when the folder is missing or cannot be written afterwards.
+bool EnsureDataFolder(const std::string& folder, std::string* error,
+                      const char* group = kDataGroup);
 
 // Folder of the running program, from /proc/self/exe.
 std::string ProgramFolder();

@@ -1,0 +1,75 @@
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/engine_test_util.h"
+#include "platform/paths.h"
+#include "test_user.h"
+
+using namespace corvane;
+using namespace corvane::testing;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+gid_t GroupOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_gid : static_cast<gid_t>(-1);
+}
+
+// EnsureDataFolder in a child process whose umask is `mask`.
+bool EnsureUnderUmask(mode_t mask, const std::string& folder, const char* group) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::umask(mask);
+        ::_exit(platform::EnsureDataFolder(folder, nullptr, group) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(DataFolder, EveryNewLevelLetsTheGroupThroughUnderAnyUmask) {
+    // Any group this process may hand folders to stands in for "corvane".
+    const group* shared = ::getgrgid(::getegid());
+    ASSERT_NE(shared, nullptr);
+    for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}}) {
+        TempDir dir;
+        const std::string data = dir.path() + "/var/lib/Maker/Corvane";
+        ASSERT_TRUE(EnsureUnderUmask(mask, data, shared->gr_name)) << std::oct << mask;
+        EXPECT_EQ(ModeOf(dir.path() + "/var"), 0755u) << std::oct << mask;
+        EXPECT_EQ(ModeOf(dir.path() + "/var/lib/Maker"), 0755u) << std::oct << mask;
+        EXPECT_EQ(ModeOf(data), 02770u) << std::oct << mask;
+        EXPECT_EQ(GroupOf(data), shared->gr_gid);
+    }
+}
+
+TEST(DataFolder, ExistingLevelsAreLeftAloneAndAnUnwritableFolderIsReported) {
+    std::string why;
+    const TestUser* user = UnprivilegedUser(&why);
+    ASSERT_NE(user, nullptr) << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0711);
+    ASSERT_EQ(::mkdir((dir.path() + "/mine").c_str(), 0700), 0);
+    ASSERT_TRUE(platform::EnsureDataFolder(dir.path() + "/mine/data", nullptr, "no-such-group"));
+    EXPECT_EQ(ModeOf(dir.path() + "/mine"), 0700u);
+
+    // Someone else's folder: the user cannot use it and is told so.
+    if (::geteuid() != 0) return;  // without root there is no one else here
+    const std::string foreign = dir.path() + "/foreign";
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0755), 0);
+    const int rc = RunAsUser(*user, [&] {
+        std::string error;
+        if (platform::EnsureDataFolder(foreign, &error)) return 1;
+        return error == "data folder " + foreign + " is not writable: Permission denied" ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
+}
