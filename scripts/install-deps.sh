@@ -12,7 +12,7 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
     packages+=(
         clang-format postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog
-        xvfb xauth imagemagick libcap2-bin passwd procps iproute2
+        xvfb xauth imagemagick libcap2-bin passwd procps iproute2 locales
     )
 fi
 

@@ -90,6 +90,77 @@ bool RunForRows(odbc::Connection& db, const std::string& sql, const std::vector<
     return true;
 }
 
+// A table row and the stored row of the same event, whose date texts differ.
+struct DateUpdate {
+    ExportRow from;  // as the table has it
+    ExportRow to;    // as it is stored now
+};
+
+// Pairs rows to delete with rows to insert that differ in their date text
+// alone, and takes the pairs out of both lists.
+std::vector<DateUpdate> PairDateChanges(std::vector<ExportRow>& toDelete,
+                                        std::vector<ExportRow>& toInsert) {
+    struct SameEvent {
+        size_t operator()(const ExportRow& r) const noexcept {
+            return ExportRowHash{}(ExportRow{{}, r.priority, r.host, r.message});
+        }
+        bool operator()(const ExportRow& a, const ExportRow& b) const {
+            return a.priority == b.priority && a.host == b.host && a.message == b.message;
+        }
+    };
+    std::unordered_multimap<ExportRow, size_t, SameEvent, SameEvent> waiting;
+    for (size_t i = 0; i < toInsert.size(); ++i) waiting.emplace(toInsert[i], i);
+    std::vector<bool> paired(toInsert.size(), false);
+    std::vector<DateUpdate> updates;
+    std::vector<ExportRow> keepDelete;
+    for (ExportRow& row : toDelete) {
+        auto it = waiting.find(row);
+        if (it == waiting.end()) {
+            keepDelete.push_back(std::move(row));
+            continue;
+        }
+        paired[it->second] = true;
+        updates.push_back({std::move(row), toInsert[it->second]});
+        waiting.erase(it);
+    }
+    toDelete = std::move(keepDelete);
+    std::vector<ExportRow> keepInsert;
+    for (size_t i = 0; i < toInsert.size(); ++i) {
+        if (!paired[i]) keepInsert.push_back(std::move(toInsert[i]));
+    }
+    toInsert = std::move(keepInsert);
+    return updates;
+}
+
+// Sets the new date text of each pair; with `failed` a failing row is counted
+// and skipped, without it the first failure ends the run.
+bool RunDateUpdates(odbc::Connection& db, const std::string& quotedTable,
+                    const std::vector<DateUpdate>& pairs, size_t& done, std::string& error,
+                    const std::atomic<bool>* cancel, size_t* failed = nullptr) {
+    if (pairs.empty()) return true;
+    odbc::Statement statement(db);
+    if (!statement.Prepare("UPDATE " + quotedTable +
+                           " SET Occurrence = ? WHERE Occurrence = ? AND Priority = ? AND "
+                           "Host = ? AND Message = ?")) {
+        error = statement.error();
+        return false;
+    }
+    for (const DateUpdate& pair : pairs) {
+        if (Cancelled(cancel)) return false;
+        if (statement.BindText(1, pair.to.occurrence) &&
+            statement.BindText(2, pair.from.occurrence) &&
+            statement.BindText(3, pair.from.priority) && statement.BindText(4, pair.from.host) &&
+            statement.BindText(5, pair.from.message) && statement.Execute()) {
+            ++done;
+        } else {
+            error = statement.error();
+            if (!failed) return false;
+            ++*failed;
+        }
+    }
+    return true;
+}
+
 // Rows per multi-row INSERT: 4 parameters each stays under every driver's
 // parameter limit (SQLite's old 999, SQL Server's 2100).
 constexpr size_t kInsertBatch = 200;
@@ -209,7 +280,8 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std:
         }
     }
     result.unchanged = stored.size() - toInsert.size();
-    if (toInsert.empty() && toDelete.empty()) {
+    const std::vector<DateUpdate> updates = PairDateChanges(toDelete, toInsert);
+    if (toInsert.empty() && toDelete.empty() && updates.empty()) {
         result.ok = true;
         return result;
     }
@@ -221,14 +293,16 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std:
         "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES (?, ?, ?, ?)";
 
     if (db.SetAutoCommit(false)) {
-        size_t deleted = 0, inserted = 0;
+        size_t deleted = 0, inserted = 0, updated = 0;
         std::string error;
         bool done = RunForRows(db, deleteSql, toDelete, deleted, error, cancel) &&
+                    RunDateUpdates(db, quotedTable, updates, updated, error, cancel) &&
                     InsertBatched(db, quotedTable, toInsert, inserted, error, cancel) &&
                     db.Commit();
         if (done) {
             result.ok = true;
             result.deleted = deleted;
+            result.updated = updated;
             result.inserted = inserted;
             return result;
         }
@@ -241,12 +315,14 @@ DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std:
     // Row by row: each statement on its own, failures skipped.
     std::string error;
     size_t failed = 0;
-    bool prepared = RunForRows(db, deleteSql, toDelete, result.deleted, error, cancel, &failed) &&
-                    RunForRows(db, insertSql, toInsert, result.inserted, error, cancel, &failed);
+    bool prepared =
+        RunForRows(db, deleteSql, toDelete, result.deleted, error, cancel, &failed) &&
+        RunDateUpdates(db, quotedTable, updates, result.updated, error, cancel, &failed) &&
+        RunForRows(db, insertSql, toInsert, result.inserted, error, cancel, &failed);
     result.ok = prepared && failed == 0 && !Cancelled(cancel);
     if (failed > 0) {
         result.error = std::to_string(failed) + " of " +
-                       std::to_string(toDelete.size() + toInsert.size()) +
+                       std::to_string(toDelete.size() + updates.size() + toInsert.size()) +
                        " changes could not be written (" + error + ")";
     } else {
         result.error = error;

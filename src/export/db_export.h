@@ -12,6 +12,7 @@ struct DbExportResult {
     bool ok = false;
     size_t inserted = 0;
     size_t deleted = 0;
+    size_t updated = 0;  // rows whose date text alone changed
     size_t unchanged = 0;
     std::string error;  // the driver's diagnostics when not ok
 };
@@ -20,8 +21,11 @@ inline constexpr const char* kDefaultExportTable = "Corvane";
 
 // Makes the table equal to the stored events of the data folder: one row per
 // distinct (date, priority, host, message); missing rows are inserted, rows
-// without a stored event deleted. The table is read once and compared in
-// memory; changes go in one transaction. Every value is a bound parameter.
+// without a stored event deleted. A row whose event is stored with another
+// date text (a new date format or locale) gets its Occurrence updated in
+// place instead of being deleted and inserted again, so the table's own
+// columns and triggers see no new rows. The table is read once and compared
+// in memory; changes go in one transaction. Every value is a bound parameter.
 // When a statement fails inside the transaction (a row the table cannot
 // hold), the run is rolled back and redone row by row, so one bad row never
 // blocks the others.

@@ -9,6 +9,7 @@
 #include "config/settings_file.h"
 #include "config/settings_store.h"
 #include "host/app.h"
+#include "host/service_locale.h"
 #include "platform/firewall.h"
 #include "platform/paths.h"
 #include "platform/service_notify.h"
@@ -41,6 +42,12 @@ int RunService(CCorvaneApp& app) {
     sigaddset(&set, kEngineFailedSignal);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
+    // Dates in $date, exports and the database follow the system's locale,
+    // as the window's follow its user's.
+    std::string localeWarning;
+    const std::string locale = ApplyServiceLocale(&localeWarning);
+    if (!localeWarning.empty()) std::fprintf(stderr, "corvane: %s\n", localeWarning.c_str());
+
     const std::string& folder = app.dataFolder;
     std::string error;
     if (!platform::EnsureDataFolder(folder, &error)) {
@@ -64,8 +71,9 @@ int RunService(CCorvaneApp& app) {
         std::fprintf(stderr, "corvane: cannot start the engine: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr, "corvane: receiving syslog on UDP port %d, data in %s\n",
-                 platform::SyslogPort(), folder.c_str());
+    std::fprintf(stderr,
+                 "corvane: receiving syslog on UDP port %d, data in %s, dates in locale %s\n",
+                 platform::SyslogPort(), folder.c_str(), locale.c_str());
     platform::NotifyServiceManager("READY=1");
 
     for (;;) {

@@ -116,3 +116,47 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
         std::regex_match(log.entries[1], std::regex(head + "alarm two from 127\\.0\\.0\\.1")))
         << log.entries[1];
 }
+
+// With no date format set, $date takes the locale the service was given
+// (here by its environment, as a unit sets it), not the C locale.
+TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
+    TempDir dir;
+    const fs::path locales = dir.path / "locales";
+    fs::create_directory(locales);
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8";
+
+    ArgvRecorder recorder(dir.path);
+    const std::string data = (dir.path / "data").string();
+    fs::create_directory(data);
+    CCorvaneDoc doc;
+    CActionItem action;
+    action.message = "when*";
+    action.runCommand = recorder.program.string() + ";$date;;;;";
+    doc.actions["when"] = action;
+    std::string error;
+    ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
+
+    const int port = FreeUdpPort();
+    const std::string stderrPath = (dir.path / "stderr.txt").string();
+    pid_t pid = SpawnService(
+        {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+         "LOCPATH=" + locales.string(), "LANG=de_DE.UTF-8", "LC_ALL=", "LC_TIME=", "TZ=UTC"},
+        stderrPath, {"CORVANE_"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        SendDatagram(port, "<14>when now");
+        return !recorder.Runs().empty();
+    })) << ReadAll(stderrPath);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+
+    const auto runs = recorder.Runs();
+    ASSERT_FALSE(runs.empty());
+    ASSERT_EQ(runs[0].args.size(), 1u);
+    EXPECT_TRUE(std::regex_match(runs[0].args[0],
+                                 std::regex("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d")))
+        << runs[0].args[0] << "\n"
+        << ReadAll(stderrPath);
+}

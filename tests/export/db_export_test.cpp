@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "config/date_format.h"
 #include "db_test_target.h"
 #include "engine/maintenance.h"
@@ -100,20 +102,41 @@ TEST_P(DbExport, HostileTextIsStoredVerbatim) {
     EXPECT_EQ(second.inserted + second.deleted, 0u);
 }
 
-TEST_P(DbExport, DateFormatChangeResyncsEveryRow) {
+TEST_P(DbExport, DateFormatChangeUpdatesRowsInPlace) {
+    // The administrator's own column shows whether a row was kept or made anew.
+    ASSERT_TRUE(target_->Execute("CREATE TABLE \"" + target_->table() +
+                                 "\" (Occurrence TEXT, Priority TEXT, Host TEXT, Message TEXT, "
+                                 "Note VARCHAR(20))"));
     Add({"1700000000", "User.Notice", "h", "a"});
     Add({"1700000060", "User.Notice", "h", "b"});
     Add({"1700000061", "User.Notice", "h", "b"});  // same minute: one row in the short form
+    Add({"1700000062", "User.Notice", "h", "c"});
     ASSERT_TRUE(Export().ok);
-    ASSERT_EQ(target_->Rows().size(), 3u);
+    ASSERT_EQ(target_->Rows().size(), 4u);
+    ASSERT_TRUE(target_->Execute("UPDATE \"" + target_->table() + "\" SET Note = 'mine'"));
+    // Meanwhile c was removed and d arrived.
+    std::filesystem::remove(data_.path / "2023-11-14.log");
+    Add({"1700000000", "User.Notice", "h", "a"});
+    Add({"1700000060", "User.Notice", "h", "b"});
+    Add({"1700000061", "User.Notice", "h", "b"});
+    Add({"1700000063", "User.Notice", "h", "d"});
 
     DbExportResult changed = Export("%d/%m/%Y %H:%M");
     ASSERT_TRUE(changed.ok) << changed.error;
-    EXPECT_EQ(changed.deleted, 3u);
-    EXPECT_EQ(changed.inserted, 2u);
-    EXPECT_EQ(target_->Rows(),
-              (std::multiset<RowTuple>{{"14/11/2023 22:13", "User.Notice", "h", "a"},
-                                       {"14/11/2023 22:14", "User.Notice", "h", "b"}}));
+    EXPECT_EQ(changed.updated, 2u);
+    EXPECT_EQ(changed.deleted, 2u);   // the twin b of the long form, and c
+    EXPECT_EQ(changed.inserted, 1u);  // d
+    const std::multiset<RowTuple> want = {{"14/11/2023 22:13", "User.Notice", "h", "a"},
+                                          {"14/11/2023 22:14", "User.Notice", "h", "b"},
+                                          {"14/11/2023 22:14", "User.Notice", "h", "d"}};
+    EXPECT_EQ(target_->Rows(), want);
+    // Only d is new: a and b kept their rows.
+    ASSERT_TRUE(target_->Execute("DELETE FROM \"" + target_->table() + "\" WHERE Note IS NULL"));
+    EXPECT_EQ(target_->Rows().size(), 2u);
+
+    DbExportResult again = Export("%d/%m/%Y %H:%M");
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.updated + again.deleted, 0u);
 }
 
 TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
