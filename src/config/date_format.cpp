@@ -1,6 +1,7 @@
 #include "config/date_format.h"
 
 #include <ctime>
+#include <string_view>
 
 namespace corvane {
 
@@ -16,6 +17,31 @@ int ReplaceAll(std::string& text, const std::string& from, const std::string& to
     return count;
 }
 
+namespace {
+
+// Replaces each "%#H", "%#I", "%#M" and "%#S" by what `with` gives for its
+// letter. "%%" is a literal percent sign, so "%%#H" stays as it is.
+template <typename With>
+std::string RewriteUnpadded(const std::string& fmt, With with) {
+    std::string out;
+    out.reserve(fmt.size());
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%' || i + 1 >= fmt.size()) {
+            out += fmt[i];
+        } else if (fmt[i + 1] == '#' && i + 2 < fmt.size() &&
+                   std::string_view("HIMS").find(fmt[i + 2]) != std::string_view::npos) {
+            out += with(fmt[i + 2]);
+            i += 2;
+        } else {
+            out.append(fmt, i, 2);  // "%%" and every other conversion pass whole
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string FormatDisplayDate(int64_t time, const std::string& pattern) {
     // Negative times and years past 9999 have no calendar form here.
     if (time < 0 || time > 253402300799LL) return "Invalid DateTime";
@@ -26,11 +52,19 @@ std::string FormatDisplayDate(int64_t time, const std::string& pattern) {
     std::string fmt = pattern.empty() ? "%x %X" : pattern;
     // strftime has no unpadded forms; put the numbers in first.
     if (fmt.find("%#") != std::string::npos) {
-        int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-        ReplaceAll(fmt, "%#H", std::to_string(local.tm_hour));
-        ReplaceAll(fmt, "%#I", std::to_string(hour12));
-        ReplaceAll(fmt, "%#M", std::to_string(local.tm_min));
-        ReplaceAll(fmt, "%#S", std::to_string(local.tm_sec));
+        const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+        fmt = RewriteUnpadded(fmt, [&](char conversion) {
+            switch (conversion) {
+                case 'H':
+                    return std::to_string(local.tm_hour);
+                case 'I':
+                    return std::to_string(hour12);
+                case 'M':
+                    return std::to_string(local.tm_min);
+                default:
+                    return std::to_string(local.tm_sec);
+            }
+        });
     }
     char buf[512];
     size_t n = std::strftime(buf, sizeof buf, fmt.c_str(), &local);
@@ -39,9 +73,10 @@ std::string FormatDisplayDate(int64_t time, const std::string& pattern) {
 }
 
 int64_t ParseDisplayDate(const std::string& text, const std::string& pattern) {
-    std::string fmt = pattern.empty() ? "%x %X" : pattern;
     // strptime reads unpadded numbers with the padded conversions.
-    ReplaceAll(fmt, "%#", "%");
+    const std::string fmt =
+        RewriteUnpadded(pattern.empty() ? "%x %X" : pattern,
+                        [](char conversion) { return std::string("%") + conversion; });
     std::tm local{};
     local.tm_isdst = -1;
     const char* end = ::strptime(text.c_str(), fmt.c_str(), &local);

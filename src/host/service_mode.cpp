@@ -1,7 +1,9 @@
 #include "host/service_mode.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,9 +87,14 @@ int RunService(CCorvaneApp& app) {
             // Items an older file version lacks keep their running values.
             CCorvaneDoc next = *settings.Get();
             const std::string path = platform::JoinPath(folder, kSettingsFileName);
-            if (ReadSettingsFile(path, next, &error)) {
+            // A missing file is written anew, as at a first start: the file
+            // defaults with the running filters and actions.
+            const bool missing = ::access(path.c_str(), F_OK) != 0 && errno == ENOENT;
+            if (missing ? OnNewDocument(folder, next, &error)
+                        : ReadSettingsFile(path, next, &error)) {
                 settings.Replace(std::move(next));
-                std::fprintf(stderr, "corvane: settings reloaded from %s\n", path.c_str());
+                std::fprintf(stderr, "corvane: settings reloaded from %s%s\n", path.c_str(),
+                             missing ? ", which was missing and is written anew" : "");
             } else {
                 std::fprintf(stderr,
                              "corvane: reload of %s failed, keeping the running settings: %s\n",

@@ -54,6 +54,14 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     CCorvaneApp app(mode);
     std::string error;
 
+    // An installed service that is stopped is started first, also by a
+    // second start that then only brings the first window forward.
+    platform::SystemdServiceControl service;
+    platform::XdgAutostart autostart(app.programFolder);
+    app.serviceControl = &service;
+    app.autostart = &autostart;
+    const bool ownEngine = CheckServicePresence(app, service);
+
     // One window per user: a second start shows the first one and ends.
     platform::SingleInstance instance;
     if (!instance.TryBecomePrimary(&error)) {
@@ -68,12 +76,6 @@ int RunInterface(int argc, char** argv, RunMode mode) {
                      error.c_str());
         error.clear();
     }
-
-    platform::SystemdServiceControl service;
-    platform::XdgAutostart autostart(app.programFolder);
-    app.serviceControl = &service;
-    app.autostart = &autostart;
-    const bool ownEngine = CheckServicePresence(app, service);
 
     if (!platform::EnsureDataFolder(app.dataFolder, &error)) {
         Warn(QString::fromStdString("The data folder cannot be used: " + error));

@@ -36,6 +36,16 @@ TEST(FormatDisplayDate, PatternsAndInvalidTimes) {
     EXPECT_FALSE(FormatDisplayDate(0, "").empty());
 }
 
+TEST(FormatDisplayDate, LiteralPercentBeforeAnUnpaddedLetter) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // "%%" is a percent sign, so the "#H" after it is plain text.
+    EXPECT_EQ(FormatDisplayDate(1700000000, "%%#H %#H"), "%#H 22");
+    EXPECT_EQ(FormatDisplayDate(1700000000, "%%%#M%%"), "%13%");
+    EXPECT_EQ(FormatDisplayDate(1700000000, "%#"), "%#");
+    EXPECT_EQ(ParseDisplayDate("%#H 22:13 14.11.2023", "%%#H %#H:%M %d.%m.%Y"), 1700000000 - 20);
+}
+
 TEST(Settings, FreshDefaults) {
     CCorvaneDoc doc;
     EXPECT_EQ(doc.settingsVersion, "4.7");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "config/archive_settings.h"
@@ -167,6 +168,18 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
                                                 "other one", "signal three"}));
     EXPECT_FALSE(service.Exited());
     EXPECT_EQ(ReadFile(ini), broken);
+
+    // A missing file is written anew with the defaults and the running filters.
+    ASSERT_EQ(::unlink(ini.c_str()), 0);
+    ASSERT_TRUE(service.Reload(4)) << service.Stderr();
+    CCorvaneDoc rewritten;
+    ASSERT_TRUE(ReadSettingsFile(ini, rewritten, &error)) << error << service.Stderr();
+    CCorvaneDoc want;
+    want.excludeFilters["noise"] = ExcludeMessages("noise*");
+    EXPECT_EQ(ReadFile(ini), WriteSettingsArchive(want));
+    stored = SendAndSettle(sender, folder, {"<13>noise five", "<13>signal four"}, "signal four");
+    EXPECT_EQ(stored.back(), "signal four");
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), "noise five"), 0);
 }
 
 TEST(SettingsService, StartWithABrokenFileEndsAndKeepsTheFile) {

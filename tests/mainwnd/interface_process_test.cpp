@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/engine_test_util.h"
 #include "engine/event_record.h"
 #include "monitor/monitor_client.h"
+#include "platform/fake_tools.h"
 
 extern char** environ;
 
@@ -99,8 +101,19 @@ TEST(InterfaceProcess, LoadsStoredEventsRunsItsEngineAndStaysSingle) {
         << ReadFile(log);
     EXPECT_NE(ReadAllLogs(data).find("kept"), std::string::npos);  // the start-up load kept it
 
-    // A second start hands over to the first and ends at once.
-    Interface second(data, runtime, port, log);
-    EXPECT_EQ(second.WaitExit(20000), 0) << ReadFile(log);
+    // A second start hands over to the first and ends at once; an installed
+    // service that is stopped is asked to start before that.
+    {
+        FakeTools tools;
+        tools.Add("systemctl",
+                  "case \"$1\" in show) echo loaded;; is-active) exit 3;; esac; exit 0");
+        tools.Add("pkexec", "exec \"$@\"");
+        Interface second(data, runtime, port, log);
+        EXPECT_EQ(second.WaitExit(20000), 0) << ReadFile(log);
+        const auto calls = tools.Calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "systemctl start corvane.service"),
+                  calls.end())
+            << ReadFile(log);
+    }
     EXPECT_EQ(first.WaitExit(200), -1);  // the first goes on
 }
