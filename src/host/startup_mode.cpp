@@ -46,7 +46,9 @@ std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
         }
     }
     error.clear();
-    if (app.autostart) {
+    // A service step that failed leaves the previous start-up mode whole:
+    // the user is never left without an automatic start.
+    if (app.autostart && problems.empty()) {
         if (chosen == StartupMode::LogOn && !shown.autostartEntry) {
             if (!app.autostart->WriteEntry(&error)) {
                 problems.push_back("The log-on start could not be set up: " + error);

@@ -102,12 +102,25 @@ TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
     std::string error;
     ASSERT_TRUE(rig.app->StartEngineThread(&error)) << error;
     rig.service.fail = true;
+    rig.autostart.present = true;  // the working log-on start
     const auto problems =
         ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("refused"), std::string::npos);
     EXPECT_EQ(rig.app->serviceInstalled.load(), 0);
     EXPECT_TRUE(rig.app->EngineRunning());
+    EXPECT_TRUE(rig.autostart.calls.empty());
+    EXPECT_TRUE(rig.autostart.present);
+
+    // Nor does a refused removal on the way to the log-on start write the entry.
+    Rig installed;
+    installed.service.installed = true;
+    installed.service.fail = true;
+    installed.app->serviceInstalled = 1;
+    EXPECT_EQ(ApplyStartupMode(*installed.app, StartupMode::LogOn, ReadStartupState(*installed.app))
+                  .size(),
+              1u);
+    EXPECT_TRUE(installed.autostart.calls.empty());
 }
 
 TEST(SettingsCommit, WritesPublishesAndAsksTheRunningServiceToReload) {
