@@ -93,17 +93,31 @@ bool CSyslogScanThread::Start(std::string* error) {
         return fail("cannot listen on " + path_ + ": " + why);
     }
     listenFd_ = fd;
+    struct stat bound {};
+    if (::lstat(path_.c_str(), &bound) == 0) {
+        boundDev_ = bound.st_dev;
+        boundIno_ = bound.st_ino;
+    }
     server_ = std::thread([this] { Serve(); });
     return true;
 }
 
 void CSyslogScanThread::Join() {
     if (server_.joinable()) server_.join();
-    std::lock_guard lock(readersMutex_);
-    for (Reader& r : readers_) {
-        if (r.thread.joinable()) r.thread.join();
+    {
+        std::lock_guard lock(readersMutex_);
+        for (Reader& r : readers_) {
+            if (r.thread.joinable()) r.thread.join();
+        }
+        readers_.clear();
     }
-    readers_.clear();
+    // Our socket goes with us; one that replaced it meanwhile stays.
+    struct stat now {};
+    if (boundIno_ != 0 && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == boundDev_ &&
+        now.st_ino == boundIno_) {
+        ::unlink(path_.c_str());
+    }
+    boundIno_ = 0;
 }
 
 void CSyslogScanThread::ReapFinished() {

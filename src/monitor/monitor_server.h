@@ -36,7 +36,8 @@ public:
     // live listener or a file that is no socket is left alone) and starts
     // serving. False, with the reason, when it cannot listen.
     bool Start(std::string* error);
-    // Waits for the server and its readers after the stop signal was set.
+    // Waits for the server and its readers after the stop signal was set,
+    // then removes the socket it made (unless another one replaced it).
     void Join();
 
 private:
@@ -55,6 +56,8 @@ private:
     const platform::StopSignal& stop_;
     int listenFd_ = -1;
     gid_t folderGid_ = 0;
+    dev_t boundDev_ = 0;
+    ino_t boundIno_ = 0;  // the socket file we made, 0 when none
     std::thread server_;
     std::mutex readersMutex_;
     std::list<Reader> readers_;

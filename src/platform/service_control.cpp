@@ -118,11 +118,15 @@ bool SystemdServiceControl::IsServiceRunning() {
 }
 
 bool SystemdServiceControl::Systemctl(const std::string& verb, std::string* error) {
-    std::vector<std::string> argv;
-    if (!options_.asRoot) argv.push_back("pkexec");
-    argv.push_back("systemctl");
-    argv.push_back(verb);
+    std::vector<std::string> argv = {"systemctl", verb};
     if (verb != "daemon-reload") argv.push_back(kServiceUnitName);
+    if (options_.asRoot) return Run(argv, error);
+    // The package's polkit rule lets the corvane group start, stop and reload
+    // the unit; without it (or outside the group) pkexec asks for a password.
+    std::vector<std::string> direct = argv;
+    direct.insert(direct.begin() + 1, "--no-ask-password");
+    if (Run(direct, nullptr)) return true;
+    argv.insert(argv.begin(), "pkexec");
     return Run(argv, error);
 }
 

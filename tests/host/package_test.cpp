@@ -21,15 +21,20 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
 
     auto contents = RunCommand({"dpkg-deb", "--contents", deb});
     ASSERT_TRUE(contents.Succeeded()) << contents.errorText;
-    for (const char* path : {"./usr/bin/corvane", "./usr/share/corvane/corvane.service",
-                             "./usr/share/applications/corvane.desktop",
-                             "./usr/share/corvane/corvane-autostart.desktop",
-                             "./usr/share/icons/hicolor/scalable/apps/corvane.svg",
-                             "./usr/share/corvane/help/", "./etc/pam.d/corvane"}) {
+    for (const char* path :
+         {"./usr/bin/corvane", "./usr/share/corvane/corvane.service",
+          "./usr/share/applications/corvane.desktop",
+          "./usr/share/corvane/corvane-autostart.desktop",
+          "./usr/share/icons/hicolor/scalable/apps/corvane.svg", "./usr/share/corvane/help/",
+          "./etc/pam.d/corvane", "./usr/share/polkit-1/rules.d/50-corvane.rules"}) {
         EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
     }
     // The unit is shipped for reference, never where systemd would load it.
     EXPECT_EQ(contents.output.find("systemd/system"), std::string::npos);
+
+    // The program is stripped of its debug information.
+    auto size = RunCommand({"dpkg-deb", "--field", deb, "Installed-Size"});
+    EXPECT_LT(std::stol(size.output), 20000) << "KiB installed";
 
     auto depends = RunCommand({"dpkg-deb", "--field", deb, "Depends"});
     for (const char* package : {"libcap2-bin", "libssl3", "libodbc2", "libc6"}) {
@@ -52,6 +57,12 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
     ASSERT_TRUE(RunCommand({"dpkg-deb", "--extract", deb, files}).Succeeded());
     EXPECT_EQ(ReadFile(files + "/usr/share/corvane/corvane.service"),
               platform::UnitFileText("/usr/bin"));
+    auto sections = RunCommand({"readelf", "-S", files + "/usr/bin/corvane"});
+    ASSERT_TRUE(sections.Succeeded()) << sections.errorText;
+    EXPECT_EQ(sections.output.find(".debug_info"), std::string::npos);
+    EXPECT_NE(ReadFile(files + "/usr/share/polkit-1/rules.d/50-corvane.rules")
+                  .find("subject.isInGroup(\"corvane\")"),
+              std::string::npos);
     EXPECT_NE(ReadFile(files + "/usr/share/applications/corvane.desktop")
                   .find("\nExec=/usr/bin/corvane\n"),
               std::string::npos);

@@ -261,6 +261,27 @@ TEST(MonitorServer, SocketPathRules) {
         EXPECT_NE(error.find("already listens"), std::string::npos) << error;
         EXPECT_GE(c = Connect(f.Socket()), 0);
         ::close(c);
+
+        // Stopping removes the socket, so nothing stale is left at exit.
+        f.app.monitorStop.Set();
+        f.server->Join();
+        EXPECT_FALSE(std::filesystem::exists(f.Socket()));
+    }
+    {
+        // A socket that took our path's place meanwhile is not ours to remove.
+        ServerFixture f;
+        std::string error;
+        ASSERT_TRUE(f.Start(&error)) << error;
+        ASSERT_EQ(::unlink(f.Socket().c_str()), 0);
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, f.Socket().c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        f.app.monitorStop.Set();
+        f.server->Join();
+        EXPECT_TRUE(std::filesystem::exists(f.Socket()));
+        ::close(fd);
     }
     {
         // Something that is no socket is never removed.

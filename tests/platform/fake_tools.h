@@ -63,10 +63,12 @@ private:
 // "active", and fails every other verb while the flag "fail" exists.
 inline void AddFakeSystemctl(FakeTools& tools) {
     const std::string loaded = tools.Flag("loaded"), active = tools.Flag("active"),
-                      fail = tools.Flag("fail");
+                      fail = tools.Flag("fail"), noRule = tools.Flag("no-polkit-rule");
     tools.Add("systemctl",
-              "case \"$1\" in\n"
-              "show) if [ -e '" +
+              "if [ \"$1\" = --no-ask-password ] && [ -e '" + noRule +
+                  "' ]; then echo 'Interactive authentication required.' >&2; exit 1; fi\n"
+                  "case \"$1\" in\n"
+                  "show) if [ -e '" +
                   loaded +
                   "' ]; then echo loaded; else echo not-found; fi; exit 0;;\n"
                   "is-active) [ -e '" +

@@ -92,24 +92,37 @@ TEST(ServiceControl, UserInstallAndRemovalAreOneElevatedRunOfTheProgram) {
     EXPECT_NE(::access(control.UnitPath().c_str(), F_OK), 0);
 }
 
-TEST(ServiceControl, StartAndReloadGoThroughPkexecOnlyWithoutRoot) {
+// Without root, the package's polkit rule lets systemctl itself start and
+// reload the unit; pkexec asks only when no rule allows it.
+TEST(ServiceControl, StartAndReloadWithoutRootTryThePolkitRuleBeforePkexec) {
     struct Case {
-        bool asRoot;
+        bool asRoot, ruleAllows;
         std::vector<std::string> calls;
     };
-    for (const Case& c :
-         {Case{true, {"systemctl start corvane.service", "systemctl reload corvane.service"}},
-          Case{false,
-               {"pkexec systemctl start corvane.service", "systemctl start corvane.service",
-                "pkexec systemctl reload corvane.service", "systemctl reload corvane.service"}}}) {
+    for (const Case& c : {
+             Case{true,
+                  true,
+                  {"systemctl start corvane.service", "systemctl reload corvane.service"}},
+             Case{false,
+                  true,
+                  {"systemctl --no-ask-password start corvane.service",
+                   "systemctl --no-ask-password reload corvane.service"}},
+             Case{false,
+                  false,
+                  {"systemctl --no-ask-password start corvane.service",
+                   "pkexec systemctl start corvane.service", "systemctl start corvane.service",
+                   "systemctl --no-ask-password reload corvane.service",
+                   "pkexec systemctl reload corvane.service", "systemctl reload corvane.service"}},
+         }) {
         FakeTools tools;
         AddFakeSystemctl(tools);
+        tools.SetFlag("no-polkit-rule", !c.ruleAllows);
         tools.Add("pkexec", "exec \"$@\"");
         auto control = Control(tools, c.asRoot);
         std::string error;
         EXPECT_TRUE(control.StartService(&error)) << error;
         EXPECT_TRUE(control.RequestReload(&error)) << error;
-        EXPECT_EQ(tools.Calls(), c.calls) << "asRoot " << c.asRoot;
+        EXPECT_EQ(tools.Calls(), c.calls) << "asRoot " << c.asRoot << " rule " << c.ruleAllows;
     }
 }
 
@@ -127,14 +140,16 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
         EXPECT_FALSE(control.RemoveService(&error));
     }
     {
-        FakeTools tools;  // systemctl without pkexec
+        FakeTools tools;  // systemctl without pkexec, and no polkit rule
         AddFakeSystemctl(tools);
+        tools.SetFlag("no-polkit-rule", true);
         auto control = Control(tools, false);
         std::string error;
         EXPECT_FALSE(control.StartService(&error));
         EXPECT_NE(error.find("pkexec"), std::string::npos) << error;
         EXPECT_FALSE(control.InstallService(&error));
-        EXPECT_TRUE(tools.Calls().empty());
+        EXPECT_EQ(tools.Calls(),
+                  std::vector<std::string>{"systemctl --no-ask-password start corvane.service"});
     }
     {
         FakeTools tools;  // authentication refused
