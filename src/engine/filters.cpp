@@ -87,6 +87,23 @@ bool FilterAccepts(const EventFields& event, const CCorvaneDoc& settings) {
     return true;
 }
 
+namespace {
+// Only stars match every text, the empty one included.
+bool MatchesEveryText(std::string_view pattern) {
+    return !pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos;
+}
+}  // namespace
+
+MatchAllCondition ExcludeMatchesEverything(const CFilterItem& f) {
+    if (MatchesEveryText(f.facility)) return {"Facility", f.facility};
+    if (MatchesEveryText(f.severity)) return {"Severity", f.severity};
+    if (MatchesEveryText(f.message)) return {"Message", f.message};
+    if (ParseIPv4(f.host) == 0 && MaskFromLength(ParseMaskLength(f.maskBits)) == 0) {
+        return {"Host", f.host + "/" + f.maskBits};
+    }
+    return {};
+}
+
 CompiledCondition::CompiledCondition(const Condition& c)
     : base_(ParseIPv4(c.host)),
       top_(base_ | ~MaskFromLength(ParseMaskLength(c.maskBits))),

@@ -62,6 +62,18 @@ bool ExcludeTest(const EventFields& event, const Condition& condition);
 // excluded (no exclude filter passes the exclude test).
 bool FilterAccepts(const EventFields& event, const CCorvaneDoc& settings);
 
+// A condition that holds for every event: its field's name as the editors
+// label it and the value that makes it so.
+struct MatchAllCondition {
+    std::string field;  // "Facility", "Severity", "Message" or "Host"; empty: none
+    std::string value;  // "*", or "0.0.0.0/0" for the host
+    explicit operator bool() const { return !field.empty(); }
+};
+
+// An exclude filter fires on any one condition, so one condition that holds
+// for every event makes it drop every event. Gives the first such condition.
+MatchAllCondition ExcludeMatchesEverything(const CFilterItem& filter);
+
 // A condition with its address range and patterns prepared once, for the
 // engine's per-datagram tests.
 class CompiledCondition {

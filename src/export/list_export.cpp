@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +66,16 @@ ListExportResult ExportListRows(const std::string& path, size_t rowCount,
         result.error = std::strerror(savedErrno);
     }
     return result;
+}
+
+std::vector<size_t> RowsToExport(size_t rowCount, std::vector<size_t> selected) {
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    while (!selected.empty() && selected.back() >= rowCount) selected.pop_back();
+    if (selected.size() > 1) return selected;
+    std::vector<size_t> all(rowCount);
+    for (size_t i = 0; i < rowCount; ++i) all[i] = i;
+    return all;
 }
 
 }  // namespace corvane

@@ -30,4 +30,9 @@ using ListRowSource = std::function<void(size_t row, std::vector<std::string>& f
 ListExportResult ExportListRows(const std::string& path, size_t rowCount,
                                 const ListRowSource& rowAt);
 
+// The rows Export Events writes: the selected rows in display order when
+// more than one is selected, every row otherwise (one selected row is
+// usually just where the user last clicked).
+std::vector<size_t> RowsToExport(size_t rowCount, std::vector<size_t> selected);
+
 }  // namespace corvane

@@ -13,6 +13,7 @@
 #include "host/service_presence.h"
 #include "host/startup_load.h"
 #include "mainwnd/main_frame.h"
+#include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
 #include "mainwnd/popup_consumer.h"
 #include "mainwnd/splash.h"
@@ -30,9 +31,8 @@ namespace corvane {
 namespace {
 
 void Warn(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, "Nostrelle Corvane", text, QMessageBox::Ok);
-    box.setObjectName("startupWarning");
-    box.exec();
+    ShowMessageBox(nullptr, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::NoButton,
+                   "startupWarning");
 }
 
 // Alerts and sounds for new events: the popup consumer drains app.popupQueue

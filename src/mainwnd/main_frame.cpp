@@ -11,6 +11,7 @@
 #include "mainwnd/about_dialog.h"
 #include "mainwnd/header_band.h"
 #include "mainwnd/help_window.h"
+#include "mainwnd/message_box.h"
 #include "mainwnd/page_slots.h"
 #include "mainwnd/pictures.h"
 #include "monitor/ui/events_model.h"
@@ -114,14 +115,13 @@ void CMainFrame::OpenFromTray() {
 
 void CMainFrame::Shutdown() {
     if (!app_.serviceInstalled) {
-        QMessageBox box(
-            QMessageBox::Question, "Nostrelle Corvane",
-            "Are you sure you want to stop Corvane? By clicking 'Yes' you will be shutting "
-            "down syslog monitoring.",
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, isVisible() ? this : nullptr);
-        box.setObjectName("shutdownQuestion");
-        box.setDefaultButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) return;
+        if (ShowMessageBox(isVisible() ? this : nullptr, QMessageBox::Question,
+                           "Are you sure you want to stop Corvane? By clicking 'Yes' you will be "
+                           "shutting down syslog monitoring.",
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                           QMessageBox::No, "shutdownQuestion") != QMessageBox::Yes) {
+            return;
+        }
     }
     hide();
     if (tray_) tray_->hide();

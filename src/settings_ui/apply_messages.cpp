@@ -1,10 +1,16 @@
 #include "settings_ui/apply_messages.h"
 
+#include "mainwnd/message_box.h"
+
 namespace corvane {
 
 namespace {
 SettingsMessageHandler& Handler() {
     static SettingsMessageHandler handler;
+    return handler;
+}
+SettingsQuestionHandler& Questions() {
+    static SettingsQuestionHandler handler;
     return handler;
 }
 }  // namespace
@@ -18,9 +24,19 @@ void ShowSettingsMessage(QWidget* parent, QMessageBox::Icon icon, const QString&
         Handler()(icon, text);
         return;
     }
-    QMessageBox box(icon, "Corvane", text, QMessageBox::Ok, parent);
-    box.setObjectName("settingsMessage");
-    box.exec();
+    ShowMessageBox(parent, icon, text, QMessageBox::Ok, QMessageBox::NoButton, "settingsMessage");
+}
+
+void SetSettingsQuestionHandler(SettingsQuestionHandler handler) {
+    Questions() = std::move(handler);
+}
+
+QMessageBox::StandardButton AskSettingsQuestion(QWidget* parent, const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) {
+    if (Questions()) return Questions()(text, buttons);
+    return ShowMessageBox(parent, QMessageBox::Question, text, buttons, defaultButton,
+                          "settingsQuestion");
 }
 
 }  // namespace corvane

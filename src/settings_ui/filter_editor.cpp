@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "engine/event_record.h"
+#include "engine/filters.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/ipv4_input.h"
 
@@ -168,8 +169,9 @@ void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName,
 }
 
 CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set,
-                                                     const std::string& name, QWidget* parent)
-    : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
+                                                     const std::string& name, QWidget* parent,
+                                                     bool exclude)
+    : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)), exclude_(exclude) {
     setObjectName("filterProperties");
     setWindowTitle("Filter Properties");
 
@@ -198,6 +200,18 @@ CSyslogToolsOptionsFilter::CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& se
 void CSyslogToolsOptionsFilter::accept() {
     const std::string name = name_->text().toStdString();
     const CFilterItem values = conditions_->Values();
+    if (exclude_) {
+        // Any one condition fires an exclude filter; a default left in place
+        // would silently drop everything.
+        if (const MatchAllCondition all = ExcludeMatchesEverything(values)) {
+            const QString question =
+                QString(
+                    "This filter excludes every event, because its %1 is %2. Exclude all "
+                    "events?")
+                    .arg(QString::fromStdString(all.field), QString::fromStdString(all.value));
+            if (AskSettingsQuestion(this, question) != QMessageBox::Yes) return;
+        }
+    }
     if (isNew_) {
         if (!set_.AddNew(name, values)) {
             ShowSettingsMessage(this, QMessageBox::Warning,

@@ -57,15 +57,17 @@ void LayOutEditorSheet(QDialog* dialog, QWidget* page, const char* sheetName,
 class CSyslogToolsOptionsFilter : public QDialog {
     Q_OBJECT
 public:
-    // `name` empty (or not in `set`): a new filter.
+    // `name` empty (or not in `set`): a new filter. An exclude filter whose
+    // conditions would drop every event is confirmed on OK.
     CSyslogToolsOptionsFilter(WorkingSet<CFilterItem>& set, const std::string& name,
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr, bool exclude = false);
 
     void accept() override;
 
 private:
     WorkingSet<CFilterItem>& set_;
     bool isNew_;
+    bool exclude_;
     QLineEdit* name_;
     ConditionFields* conditions_;
 };

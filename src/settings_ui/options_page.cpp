@@ -478,7 +478,7 @@ void CSyslogToolsOptions::RemoveFilter(FilterSection& s) {
 
 void CSyslogToolsOptions::EditFilter(bool include, const std::string& name) {
     FilterSection& s = include ? include_ : exclude_;
-    CSyslogToolsOptionsFilter editor(s.set, name, this);
+    CSyslogToolsOptionsFilter editor(s.set, name, this, !include);
     if (editor.exec() != QDialog::Accepted) return;
     ShowRows(s);
     Changed();

@@ -207,3 +207,34 @@ TEST(RecordTest, ActionConditionsUseTheSameTest) {
     EXPECT_FALSE(RecordTest(miss, Condition::Of(action)));
     EXPECT_TRUE(ExcludeTest(miss, Condition::Of(action)));  // facility "*" alone suffices
 }
+
+TEST(ExcludeMatchesEverything, NamesTheConditionThatDropsEveryEvent) {
+    struct Case {
+        CFilterItem filter;
+        std::string field, value;
+    };
+    const Case cases[] = {
+        {{"0.0.0.0", "0", "*", "*", "*CMD*"}, "Facility", "*"},  // the editor's defaults
+        {{"255.255.255.255", "32", "Kernel", "**", "x"}, "Severity", "**"},
+        {{"255.255.255.255", "32", "Kernel", "Debug", "*"}, "Message", "*"},
+        {{"0.0.0.0", "0", "Kernel", "Debug", "x"}, "Host", "0.0.0.0/0"},
+        {{"0.0.0.0", "8", "Kernel", "Debug", "x"}, "", ""},
+        {{"10.0.0.0", "0", "Kernel", "Debug", "x"}, "", ""},     // from 10.0.0.0 upwards only
+        {{"255.255.255.255", "32", "", "Debug", "*x"}, "", ""},  // empty matches empty only
+    };
+    const EventFields events[] = {
+        EventFields::Of("1.2.3.4", "Unknown", ""),
+        EventFields::Of("0.0.0.0", "Kernel.Emergency", "CMD"),
+        EventFields::Of("255.255.255.255", "Local7.Debug", "anything at all"),
+    };
+    for (const Case& c : cases) {
+        const MatchAllCondition found = ExcludeMatchesEverything(c.filter);
+        EXPECT_EQ(found.field, c.field) << c.filter.message;
+        EXPECT_EQ(found.value, c.value) << c.filter.message;
+        if (!found) continue;
+        // It is true: no event gets past the filter.
+        CCorvaneDoc doc;
+        doc.excludeFilters["f"] = c.filter;
+        for (const EventFields& e : events) EXPECT_FALSE(FilterAccepts(e, doc)) << c.field;
+    }
+}

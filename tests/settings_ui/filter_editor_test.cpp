@@ -162,3 +162,51 @@ TEST(FilterEditor, FromTheOptionsPage) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.at("ssh").message, "*sshd*");
 }
+
+// "Drop cron" with its Message set and the rest at the editor's defaults
+// would drop every event: OK asks first, and No keeps the sheet open.
+TEST(FilterEditor, ExcludeFilterThatDropsEverythingIsConfirmed) {
+    Messages m;
+    std::vector<std::string> asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    SetSettingsQuestionHandler([&](const QString& text, QMessageBox::StandardButtons) {
+        asked.push_back(text.toStdString());
+        return answer;
+    });
+    WorkingSet<CFilterItem> set;
+    {
+        CSyslogToolsOptionsFilter editor(set, "", nullptr, true);
+        In<QLineEdit>(&editor, "filterName")->setText("Drop cron");
+        In<QLineEdit>(&editor, "messageInput")->setText("*CMD*");
+        editor.accept();
+        EXPECT_NE(editor.result(), QDialog::Accepted);
+        EXPECT_FALSE(set.Has("Drop cron"));
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0],
+                  "This filter excludes every event, because its Facility is *. Exclude all "
+                  "events?");
+        answer = QMessageBox::Yes;
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        EXPECT_TRUE(set.Has("Drop cron"));
+    }
+    asked.clear();
+    {
+        // Conditions that never match everything, and include filters, ask nothing.
+        CSyslogToolsOptionsFilter editor(set, "", nullptr, true);
+        In<QLineEdit>(&editor, "filterName")->setText("Drop kernel");
+        In<QLineEdit>(&editor, "hostInput")->setText("255.255.255.255");
+        In<QLineEdit>(&editor, "maskInput")->setText("32");
+        In<QComboBox>(&editor, "facilityList")->setCurrentText("Kernel");
+        In<QComboBox>(&editor, "severityList")->setCurrentText("Debug");
+        In<QLineEdit>(&editor, "messageInput")->setText("kernel:*");
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        CSyslogToolsOptionsFilter include(set, "", nullptr, false);
+        In<QLineEdit>(&include, "filterName")->setText("All");
+        include.accept();
+        EXPECT_EQ(include.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(asked.empty());
+    SetSettingsQuestionHandler(nullptr);
+}

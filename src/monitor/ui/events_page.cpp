@@ -16,6 +16,7 @@
 #include "export/ui/list_export_dialog.h"
 #include "host/app.h"
 #include "mainwnd/corvane_view.h"
+#include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
 #include "monitor/list_deletion.h"
 #include "monitor/test_syslog.h"
@@ -173,13 +174,13 @@ void CSyslogScanDlg::paintEvent(QPaintEvent*) {
 
 QMessageBox::StandardButton CSyslogScanDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
-    QMessageBox box(
-        icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(),
-        text,
-        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                      : QMessageBox::Ok,
-        this);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    // Deleting for good is never the default answer.
+    if (icon == QMessageBox::Question) {
+        return ShowMessageBox(this, icon, text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::No, "deleteQuestion");
+    }
+    return ShowMessageBox(this, icon, text);
 }
 
 void CSyslogScanDlg::SortBy(int column) {
@@ -265,6 +266,18 @@ std::vector<std::vector<std::string>> CSyslogScanDlg::ShownRows() const {
     return out;
 }
 
+std::vector<std::vector<std::string>> CSyslogScanDlg::RowsForExport() const {
+    std::vector<std::vector<std::string>> shown = ShownRows();
+    std::vector<size_t> selected;
+    for (int r : SelectedRowsDescending()) selected.push_back(static_cast<size_t>(r));
+    const std::vector<size_t> rows = RowsToExport(shown.size(), std::move(selected));
+    if (rows.size() == shown.size()) return shown;
+    std::vector<std::vector<std::string>> out;
+    out.reserve(rows.size());
+    for (size_t r : rows) out.push_back(std::move(shown[r]));
+    return out;
+}
+
 void CSyslogScanDlg::ExportEvents() {
     const QString path = AskListExportPath(this, "Export Events", "exportEventsDialog");
     if (!path.isEmpty()) ExportTo(path);
@@ -272,7 +285,7 @@ void CSyslogScanDlg::ExportEvents() {
 
 bool CSyslogScanDlg::ExportTo(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ListExportResult result = ExportListRows(path.toStdString(), ShownRows());
+    ListExportResult result = ExportListRows(path.toStdString(), RowsForExport());
     QApplication::restoreOverrideCursor();
     if (result.status == ListExportStatus::Ok) return true;
     Ask(QMessageBox::Warning,

@@ -37,13 +37,16 @@ public:
     void SortBy(int column);
     void DeleteEvents();
     void ExportEvents();
-    // Writes the shown rows, top to bottom, as Export Events does after its dialog.
+    // Writes the rows of RowsForExport, top to bottom, as Export Events does
+    // after its dialog.
     bool ExportTo(const QString& path);
     void TestSyslog();
     void ShowDetails(int row);
 
     // The four shown texts of every row, top to bottom.
     std::vector<std::vector<std::string>> ShownRows() const;
+    // The selected rows when more than one is selected, else every row.
+    std::vector<std::vector<std::string>> RowsForExport() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "export/list_export.h"
+#include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
 #include "platform/paths.h"
 #include "reports/report_html.h"
@@ -168,13 +169,13 @@ CSyslogReportsDlg::~CSyslogReportsDlg() {
 
 QMessageBox::StandardButton CSyslogReportsDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
-    QMessageBox box(
-        icon, window()->windowTitle().isEmpty() ? QString("Corvane") : window()->windowTitle(),
-        text,
-        icon == QMessageBox::Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                      : QMessageBox::Ok,
-        this);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    // Deleting for good is never the default answer.
+    if (icon == QMessageBox::Question) {
+        return ShowMessageBox(this, icon, text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::No, "deleteQuestion");
+    }
+    return ShowMessageBox(this, icon, text);
 }
 
 void CSyslogReportsDlg::showEvent(QShowEvent* event) {

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -156,6 +157,28 @@ TEST(EventsPage, DeleteAsksFirstAndNeedsASelection) {
               FormatLogLine({"1700000000", "Kernel.Error", "h", "m"}));
 }
 
+// The real question box: the window's title, and No pressed by Enter.
+TEST(EventsPage, DeleteQuestionDefaultsToNo) {
+    EnsureApp();
+    Fixture f;
+    f.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "h", "m"}});
+    f.Select({0});
+    f.page.SetPrompt(nullptr);
+    QString title;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        title = box->windowTitle();
+        defaultButton = box->standardButton(box->defaultButton());
+        box->defaultButton()->click();
+    });
+    f.page.DeleteEvents();
+    EXPECT_EQ(title, "Nostrelle Corvane");
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_EQ(f.model.rowCount(), 1);
+}
+
 TEST(EventsPage, DayFirstDateFormatStillRemovesTheLines) {
     EnsureApp();
     Fixture f("%d/%m/%Y %H:%M:%S");
@@ -201,6 +224,16 @@ TEST(EventsPage, ExportWritesShownRowsInDisplayOrder) {
     });
     f.page.findChild<QPushButton*>("exportEventsButton")->click();
     EXPECT_EQ(Read(f.dir / "typed.txt"), Read(data / "events.txt"));
+
+    // Several selected rows: those alone; one selected row: the whole list.
+    f.Select({0, 2});
+    ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "two.csv").string())));
+    const std::string all = Read(data / "events.csv");
+    const size_t firstEnd = all.find("\r\n") + 2, lastStart = all.rfind("\r\n", all.size() - 3) + 2;
+    EXPECT_EQ(Read(f.dir / "two.csv"), all.substr(0, firstEnd) + all.substr(lastStart));
+    f.Select({1});
+    ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "one.csv").string())));
+    EXPECT_EQ(Read(f.dir / "one.csv"), all);
 
     Fixture empty;
     ASSERT_TRUE(empty.page.ExportTo(QString::fromStdString((empty.dir / "none.csv").string())));
