@@ -70,11 +70,43 @@ std::string ReportHtml(const std::string& reportName, const std::string& reportD
     return html;
 }
 
-std::string ReportHtmlPath() {
+namespace {
+
+// A folder that is ours alone: a real folder (no link), owned by us, that
+// nobody else may enter.
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string PrivateReportFolder(std::string* error) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && IsPrivateFolder(runtime)) return WithoutTrailingSlash(runtime);
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder + "/CorvaneReport.htm";
+    const std::string folder = WithoutTrailingSlash(tmp && *tmp ? tmp : "/tmp") + "/corvane-" +
+                               std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error) *error = "cannot create " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!IsPrivateFolder(folder)) {
+        if (error) *error = folder + " is not a private folder of this user";
+        return {};
+    }
+    return folder;
+}
+
+std::string ReportHtmlPath(std::string* error) {
+    const std::string folder = PrivateReportFolder(error);
+    return folder.empty() ? std::string() : folder + "/CorvaneReport.htm";
 }
 
 bool WriteReportHtml(const std::string& path, const std::string& html, std::string* error) {
@@ -82,12 +114,18 @@ bool WriteReportHtml(const std::string& path, const std::string& html, std::stri
         if (error) *error = std::strerror(err);
         return false;
     };
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
         return fail(EPERM);
+    }
+    // A file left by an older version may be readable by others.
+    if (::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
     }
     if (::ftruncate(fd, 0) != 0) {
         int err = errno;

@@ -15,11 +15,16 @@ std::string ReportHtml(const std::string& reportName, const std::string& reportD
                        const std::vector<std::string>& headers,
                        const std::vector<std::vector<std::string>>& rows);
 
-// "<temporary folder>/CorvaneReport.htm": $TMPDIR, else /tmp.
-std::string ReportHtmlPath();
+// A folder only this user can enter, for the report file: $XDG_RUNTIME_DIR
+// when it is such a folder, else "<$TMPDIR or /tmp>/corvane-<uid>", made
+// with mode 0700 when missing. Empty, with the reason, when neither is safe.
+std::string PrivateReportFolder(std::string* error);
 
-// Writes the file, replacing an earlier one. A symbolic link or a file of
-// another user at the path is refused, as the temporary folder is shared.
+// PrivateReportFolder() + "/CorvaneReport.htm"; empty when it has none.
+std::string ReportHtmlPath(std::string* error = nullptr);
+
+// Writes the file with mode 0600, replacing an earlier one. A symbolic link
+// or a file of another user at the path is refused.
 bool WriteReportHtml(const std::string& path, const std::string& html, std::string* error);
 
 }  // namespace corvane

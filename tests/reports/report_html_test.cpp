@@ -1,7 +1,11 @@
 #include "reports/report_html.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "report_test_util.h"
 
@@ -58,9 +62,50 @@ TEST(ReportHtml, FileIsReplacedButALinkIsRefused) {
     EXPECT_FALSE(WriteReportHtml(link, "<html>", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(dir.Read("victim"), "keep me");
+}
 
-    setenv("TMPDIR", "/some/tmp/", 1);
-    EXPECT_EQ(ReportHtmlPath(), "/some/tmp/CorvaneReport.htm");
+// The report goes where only this user can read it, never into the shared
+// temporary folder itself.
+TEST(ReportHtml, PrivateFolderAndFileMode) {
+    corvane::testing::LogFolder dir;
+    const std::string runtime = (dir.path / "run").string(), tmp = (dir.path / "tmp").string();
+    ::mkdir(runtime.c_str(), 0700);
+    ::mkdir(tmp.c_str(), 01777);
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(ReportHtmlPath(), runtime + "/CorvaneReport.htm");
+
+    // A runtime folder others may enter is not used; a private one in TMPDIR is made.
+    ::chmod(runtime.c_str(), 0755);
+    const std::string own = tmp + "/corvane-" + std::to_string(::geteuid());
+    EXPECT_EQ(ReportHtmlPath(), own + "/CorvaneReport.htm");
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(ReportHtmlPath(), own + "/CorvaneReport.htm");
+
+    // An old world-readable file becomes private when written again.
+    const std::string path = own + "/CorvaneReport.htm";
+    { std::ofstream(path) << "old"; }
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(WriteReportHtml(path, "<html>", nullptr));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A folder of that name that others can enter, or a link, is refused.
+    for (bool link : {false, true}) {
+        std::filesystem::remove_all(own);
+        if (link) {
+            ASSERT_EQ(::symlink(runtime.c_str(), own.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+            ::chmod(own.c_str(), 0777);
+        }
+        std::string error;
+        EXPECT_EQ(ReportHtmlPath(&error), "") << link;
+        EXPECT_NE(error.find("not a private folder"), std::string::npos) << error;
+    }
     unsetenv("TMPDIR");
-    EXPECT_EQ(ReportHtmlPath(), "/tmp/CorvaneReport.htm");
 }

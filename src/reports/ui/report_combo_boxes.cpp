@@ -7,6 +7,11 @@
 
 namespace corvane {
 
+void CReportFilterBox::showPopup() {
+    pressedRow_ = -1;
+    CPopupComboBox::showPopup();
+}
+
 void CPopupComboBox::hidePopup() {
     QComboBox::hidePopup();
     emit popupClosed();
@@ -56,10 +61,17 @@ void CReportFilterBox::Refresh() {
 }
 
 bool CReportFilterBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressedRow_ = view()->indexAt(mouse->position().toPoint()).row();
+    }
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // The release of the click that opened the list lands on it too; only
+        // a click made inside the list toggles an item.
         auto* mouse = static_cast<QMouseEvent*>(event);
         QModelIndex index = view()->indexAt(mouse->position().toPoint());
-        if (index.isValid()) ToggleItem(index.row());
+        if (index.isValid() && index.row() == pressedRow_) ToggleItem(index.row());
+        pressedRow_ = -1;
         return true;  // the list stays open
     }
     if (watched == view() && event->type() == QEvent::KeyPress) {

@@ -34,6 +34,7 @@ public:
 
     const LogFilter& Filter() const { return filter_; }
     QString FaceText() const { return face_; }
+    void showPopup() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +47,7 @@ private:
     LogFilter filter_;
     QString face_;
     bool placeholder_ = false;
+    int pressedRow_ = -1;  // the item a press inside the open list landed on
 };
 
 }  // namespace corvane

@@ -110,7 +110,10 @@ QVariant ReportTreeModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (index.internalId() == 0) {
             if (index.column() != 0) return {};
-            return QString::fromStdString(data_.group(RowOf(index).group).key);
+            // The count is shown only; exports and prints take the key alone.
+            const ReportData::Group& group = data_.group(RowOf(index).group);
+            return QString::fromStdString(group.key) +
+                   QString("  (%1)").arg(static_cast<qulonglong>(group.members.size()));
         }
         if (index.column() == 0) return {};
         auto texts = data_.ChildTexts(static_cast<uint32_t>(RowOf(index).event));

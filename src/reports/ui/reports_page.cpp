@@ -385,13 +385,19 @@ std::string CSyslogReportsDlg::ResultsHtml(const std::string& reportDate) const 
     return ReportHtml(nameBox_->currentText().toStdString(), reportDate, headers, ShownRows());
 }
 
-QString CSyslogReportsDlg::WriteHtml() {
+QString CSyslogReportsDlg::WriteHtml(QString* error) {
     const std::string date = QLocale::system()
                                  .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
                                  .toStdString();
-    const std::string path = ReportHtmlPath();
-    if (!WriteReportHtml(path, ResultsHtml(date), nullptr)) return {};
-    return QString::fromStdString(path);
+    std::string why;
+    const std::string path = ReportHtmlPath(&why);
+    if (!path.empty() && WriteReportHtml(path, ResultsHtml(date), &why)) {
+        return QString::fromStdString(path);
+    }
+    if (error) {
+        *error = QString::fromStdString(path.empty() ? why : "cannot write " + path + ": " + why);
+    }
+    return {};
 }
 
 bool CSyslogReportsDlg::RenderHtml(const QString& htmlPath, QPrinter& printer) {
@@ -404,8 +410,12 @@ bool CSyslogReportsDlg::RenderHtml(const QString& htmlPath, QPrinter& printer) {
 }
 
 void CSyslogReportsDlg::PrintResults() {
-    const QString path = WriteHtml();
-    if (path.isEmpty()) return;
+    QString error;
+    const QString path = WriteHtml(&error);
+    if (path.isEmpty()) {
+        Ask(QMessageBox::Warning, "The report could not be printed: " + error + ".");
+        return;
+    }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         Ask(QMessageBox::Information,

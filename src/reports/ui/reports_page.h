@@ -54,7 +54,7 @@ public:
     // Writes the rows to the file, as Export Results does after its dialog.
     bool ExportTo(const QString& path);
     // Writes CorvaneReport.htm; returns its path, empty on failure.
-    QString WriteHtml();
+    QString WriteHtml(QString* error = nullptr);
     // The HTML of the shown rows with the given report date.
     std::string ResultsHtml(const std::string& reportDate) const;
     // Prints the report to a PDF file instead of the printer.

@@ -1,6 +1,7 @@
 #include "reports/ui/reports_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
 
 #include "../report_test_util.h"
 #include "reports/ui/report_combo_boxes.h"
@@ -44,9 +46,11 @@ protected:
         EnsureApp();
         setenv("TZ", "UTC", 1);
         tzset();
-        setenv("TMPDIR", folder.path.c_str(), 1);
+        // The report file goes to the user's private runtime folder.
+        ::chmod(folder.path.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
     }
-    void TearDown() override { unsetenv("TMPDIR"); }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
 
     std::unique_ptr<CSyslogReportsDlg> MakePage() {
         ReportsPageContext context{folder.path.string(),
@@ -73,20 +77,25 @@ protected:
         ASSERT_TRUE(page.findChild<QPushButton*>("displayReportButton")->isEnabled());
         page.DisplayReport();
     }
+    // The key a group row shows before its count.
+    static QString Key(const QModelIndex& group) {
+        const QString shown = group.data().toString();
+        return shown.left(shown.lastIndexOf("  ("));
+    }
     // Column 0 of every top-level row, with "+" or "-" for its box.
     std::vector<std::string> Groups(CSyslogReportsDlg& page) {
         std::vector<std::string> out;
         auto* model = page.Model();
         for (int r = 0; r < model->rowCount(); ++r) {
             QModelIndex i = model->index(r, 0);
-            out.push_back((model->ImageOf(i) == 2 ? "-" : "+") + i.data().toString().toStdString());
+            out.push_back((model->ImageOf(i) == 2 ? "-" : "+") + Key(i).toStdString());
         }
         return out;
     }
     QModelIndex GroupIndex(CSyslogReportsDlg& page, const QString& key) {
         auto* model = page.Model();
         for (int r = 0; r < model->rowCount(); ++r) {
-            if (model->index(r, 0).data().toString() == key) return model->index(r, 0);
+            if (Key(model->index(r, 0)) == key) return model->index(r, 0);
         }
         ADD_FAILURE() << "no group " << key.toStdString();
         return {};
@@ -173,6 +182,7 @@ TEST_F(ReportsPage, GroupsOpenCloseAndStayOpenAcrossSorts) {
     EXPECT_EQ(page->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Message");
 
     QModelIndex g = GroupIndex(*page, "10.0.0.10");
+    EXPECT_EQ(g.data().toString(), "10.0.0.10  (2)") << "each group shows its event count";
     page->ToggleGroup(g);
     EXPECT_TRUE(page->Results()->isExpanded(g));
     EXPECT_EQ(page->Model()->rowCount(g), 2);
@@ -326,6 +336,15 @@ TEST_F(ReportsPage, PrintingWithoutAPrinterSaysSo) {
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_TRUE(prompts[0].startsWith("No printer is set up")) << prompts[0].toStdString();
     EXPECT_NE(folder.Read("CorvaneReport.htm").find("Displayed items: 0"), std::string::npos);
+
+    // A report file that cannot be written is reported, not dropped in silence.
+    std::filesystem::remove(folder.path / "CorvaneReport.htm");
+    std::filesystem::create_directory(folder.path / "CorvaneReport.htm");
+    prompts.clear();
+    page->PrintResults();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].startsWith("The report could not be printed: cannot write"))
+        << prompts[0].toStdString();
 }
 
 TEST_F(ReportsPage, StopEndsTheLoadAndKeepsTheGroupsFound) {
@@ -363,6 +382,11 @@ TEST_F(ReportsPage, FilterListStaysOpenWhileMarksChange) {
     box->showPopup();
     QAbstractItemView* list = box->view();
     ASSERT_TRUE(list->isVisible());
+    // The release of the click that opened the list, over "All Logs", changes no mark.
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                        list->visualRect(box->model()->index(0, 0)).center());
+    EXPECT_EQ(box->FaceText(), "All Logs");
+    EXPECT_TRUE(list->isVisible());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(box->model()->index(2, 0)).center());
     EXPECT_EQ(box->FaceText(), "Multiple Logs");
