@@ -57,7 +57,7 @@ TEST(ReportsSlot, DeletedResultsLeaveCountersAndEventsList) {
     page->DisplayReport();
     ASSERT_EQ(page->Model()->rowCount(), 2);
     QModelIndex router = page->Model()->index(1, 0);
-    ASSERT_EQ(router.data().toString(), "router");
+    ASSERT_EQ(router.data().toString(), "router  (1)");
     page->Results()->selectionModel()->select(
         router, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     page->DeleteResults();
