@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache clang
     libssl-dev libpam0g-dev unixodbc-dev unixodbc libsqliteodbc odbc-postgresql
+    libtomlplusplus-dev
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )

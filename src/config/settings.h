@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/toml_settings.h"
 #include "engine/event_record.h"
 
 namespace corvane {
@@ -40,7 +41,8 @@ extern const std::array<const char*, 3> SeverityLevelNames;
 
 enum RemovalUnit : int { kUnitMinutes = 0, kUnitHours = 1, kUnitDays = 2 };
 
-// Every setting of the program. Maps are keyed case-sensitively by name.
+// Every setting of the program: the archive's items and corvane.toml. Maps are keyed
+// case-sensitively by name.
 struct CCorvaneDoc {
     std::string settingsVersion = CORVANE_VERSION;
     int hostsDisplay = 0;
@@ -73,6 +75,8 @@ struct CCorvaneDoc {
     int textExportInterval = 5;
     std::string textExportFolder;
     std::string dbLocation;
+    // What corvane.toml holds; never part of the archive.
+    TomlSettings toml;
 
     bool operator==(const CCorvaneDoc&) const = default;
 

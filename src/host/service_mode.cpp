@@ -1,14 +1,13 @@
 #include "host/service_mode.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "config/settings_file.h"
+#include "config/settings_load.h"
 #include "config/settings_store.h"
 #include "host/app.h"
 #include "host/service_locale.h"
@@ -25,6 +24,10 @@ constexpr int kStopWaitMs = 5000;
 
 // Wakes the signal loop when the engine's receive loop has stopped by itself.
 constexpr int kEngineFailedSignal = SIGUSR2;
+
+void PrintNotes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) std::fprintf(stderr, "corvane: %s\n", note.c_str());
+}
 
 }  // namespace
 
@@ -57,10 +60,12 @@ int RunService(CCorvaneApp& app) {
         return 1;
     }
     CCorvaneDoc doc;
-    if (!OnNewDocument(folder, doc, &error)) {
+    std::vector<std::string> notes;
+    if (!LoadSettingsFiles(folder, doc, &error, &notes)) {
         std::fprintf(stderr, "corvane: cannot start: %s\n", error.c_str());
         return 1;
     }
+    PrintNotes(notes);
     app.settings.Replace(std::move(doc));
 
     const std::string firewall = platform::AddFirewallException(platform::SyslogPort());
@@ -84,21 +89,16 @@ int RunService(CCorvaneApp& app) {
         if (sig == SIGHUP) {
             platform::NotifyServiceManager("RELOADING=1");
             SettingsStore& settings = app.settings;
-            // Items an older file version lacks keep their running values.
-            CCorvaneDoc next = *settings.Get();
-            const std::string path = platform::JoinPath(folder, kSettingsFileName);
-            // A missing file is written anew, as at a first start: the file
-            // defaults with the running filters and actions.
-            const bool missing = ::access(path.c_str(), F_OK) != 0 && errno == ENOENT;
-            if (missing ? OnNewDocument(folder, next, &error)
-                        : ReadSettingsFile(path, next, &error)) {
+            CCorvaneDoc next;
+            if (ReloadSettingsFiles(folder, *settings.Get(), next, &error, &notes)) {
                 settings.Replace(std::move(next));
-                std::fprintf(stderr, "corvane: settings reloaded from %s%s\n", path.c_str(),
-                             missing ? ", which was missing and is written anew" : "");
+                PrintNotes(notes);
+                std::fprintf(stderr, "corvane: settings reloaded from %s\n", folder.c_str());
             } else {
                 std::fprintf(stderr,
-                             "corvane: reload of %s failed, keeping the running settings: %s\n",
-                             path.c_str(), error.c_str());
+                             "corvane: reload of the settings in %s failed, keeping the running "
+                             "settings: %s\n",
+                             folder.c_str(), error.c_str());
             }
             platform::NotifyServiceManager("READY=1");
             continue;

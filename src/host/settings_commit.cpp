@@ -1,6 +1,6 @@
 #include "host/settings_commit.h"
 
-#include "config/settings_file.h"
+#include "config/settings_load.h"
 #include "host/app.h"
 #include "platform/service_control.h"
 
@@ -13,7 +13,7 @@ CommitResult CommitSettingsFile(CCorvaneApp& app, CCorvaneDoc doc) {
         result.error = app.settingsLoadError;
         return result;
     }
-    if (!SaveSettings(app.dataFolder, doc, &result.error)) {
+    if (!SaveSettingsFiles(app.dataFolder, *app.settings.Get(), doc, &result.error)) {
         result.outcome = CommitResult::WriteFailed;
         return result;
     }

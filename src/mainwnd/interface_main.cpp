@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "config/settings_file.h"
+#include "config/settings_load.h"
+#include "config/toml_file.h"
 #include "host/app.h"
 #include "host/service_presence.h"
 #include "host/startup_load.h"
@@ -82,18 +84,22 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         error.clear();
     }
     CCorvaneDoc doc;
-    if (!OnNewDocument(app.dataFolder, doc, &error)) {
+    std::vector<std::string> notes;
+    if (!LoadSettingsFiles(app.dataFolder, doc, &error, &notes)) {
         Warn(QString::fromStdString(
             "The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
         // Save must not replace a file that exists but cannot be read with
         // these defaults; a missing file that could not be created is no loss.
         std::error_code ec;
-        if (std::filesystem::exists(platform::JoinPath(app.dataFolder, kSettingsFileName), ec) ||
-            ec) {
-            app.settingsLoadError = error.empty() ? "the settings file could not be read" : error;
+        for (const char* name : {kSettingsFileName, kTomlFileName}) {
+            if (std::filesystem::exists(platform::JoinPath(app.dataFolder, name), ec) || ec) {
+                app.settingsLoadError =
+                    error.empty() ? "the settings file could not be read" : error;
+            }
         }
         error.clear();
     }
+    for (const std::string& note : notes) std::fprintf(stderr, "corvane: %s\n", note.c_str());
     app.settings.Replace(std::move(doc));
 
     EventsModel events(app);

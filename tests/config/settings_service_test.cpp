@@ -137,7 +137,7 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     doc.excludeFilters["noise"] = ExcludeMessages("noise*");
     ASSERT_TRUE(WriteSettingsFile(ini, doc, &error)) << error;
     ASSERT_TRUE(service.Reload(1)) << service.Stderr();
-    EXPECT_TRUE(service.Says("settings reloaded from " + ini)) << service.Stderr();
+    EXPECT_TRUE(service.Says("settings reloaded from " + folder)) << service.Stderr();
     stored = SendAndSettle(sender, folder, {"<13>noise two", "<13>signal one"}, "signal one");
     EXPECT_EQ(stored, (std::vector<std::string>{"noise one", "signal one"}));
 
@@ -159,8 +159,9 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     const std::string broken = good.substr(0, good.size() - 3);
     { std::ofstream(ini, std::ios::binary | std::ios::trunc) << broken; }
     ASSERT_TRUE(service.Reload(3)) << service.Stderr();
-    EXPECT_TRUE(service.Says("reload of " + ini +
-                             " failed, keeping the running settings: the file is cut short"))
+    EXPECT_TRUE(service.Says("reload of the settings in " + folder +
+                             " failed, keeping the running settings: cannot read settings file " +
+                             ini + ": the file is cut short"))
         << service.Stderr();
     stored = SendAndSettle(sender, folder, {"<13>noise four", "<13>other one", "<13>signal three"},
                            "signal three");
@@ -199,6 +200,55 @@ TEST(SettingsService, StartWithABrokenFileEndsAndKeepsTheFile) {
     EXPECT_TRUE(service.Says(ini)) << service.Stderr();
     EXPECT_TRUE(service.Says("unknown class name \"CFilterThem\"")) << service.Stderr();
     EXPECT_EQ(ReadFile(ini), bytes);
+}
+
+// corvane.toml with the real program: a bad file refuses the start with file,
+// line and reason; on SIGHUP a bad file keeps the running settings of both
+// files, and a good one applies both.
+TEST(SettingsService, TomlFileIsReadWithCorvaneIniOrNotAtAll) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/data";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string toml = folder + "/corvane.toml";
+    const std::string ini = folder + "/Corvane.ini";
+    auto writeToml = [&](const std::string& text) {
+        std::ofstream(toml, std::ios::binary | std::ios::trunc) << text;
+    };
+    {
+        writeToml("[[listen]]\nprotocol = \"udp\"\nport = 0\n");
+        ServiceProcess refused(dir.path(), folder);
+        ASSERT_TRUE(refused.Spawn());
+        const int status = refused.WaitExit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_TRUE(refused.Says("cannot start: settings file " + toml +
+                                 ", line 3: \"port\" must be a whole number from 1 to 65535"))
+            << refused.Stderr();
+    }
+
+    writeToml("[local]\nowner = \"ops\"\n");
+    ServiceProcess service(dir.path(), folder);
+    ASSERT_TRUE(service.StartReceiving()) << service.Stderr();
+    EXPECT_TRUE(service.Says(toml + ", line 1: unknown setting \"local\" is ignored"))
+        << service.Stderr();
+
+    CCorvaneDoc doc;
+    std::string error;
+    ASSERT_TRUE(ReadSettingsFile(ini, doc, &error)) << error;
+    doc.excludeFilters["noise"] = ExcludeMessages("noise*");
+    ASSERT_TRUE(WriteSettingsFile(ini, doc, &error)) << error;
+    writeToml("[[listen]]\nprotocol = \"udp\"\naddress = \"somewhere\"\n");
+    ASSERT_TRUE(service.Reload(1)) << service.Stderr();
+    EXPECT_TRUE(service.Says("keeping the running settings: settings file " + toml +
+                             ", line 3: \"address\" must be an IPv4 or IPv6 address"))
+        << service.Stderr();
+    UdpSender sender(service.port());
+    auto stored = SendAndSettle(sender, folder, {"<13>noise one"}, "noise one");
+    EXPECT_EQ(stored, (std::vector<std::string>{"noise one"}));
+
+    writeToml("");
+    ASSERT_TRUE(service.Reload(2)) << service.Stderr();
+    stored = SendAndSettle(sender, folder, {"<13>noise two", "<13>signal"}, "signal");
+    EXPECT_EQ(stored, (std::vector<std::string>{"noise one", "signal"}));
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "config/listen_settings.h"
+
+namespace corvane {
+
+// Every setting of corvane.toml, the settings beyond the archive. Default
+// values stand for an absent file. Each field is one section of the file,
+// read and written by its own file (config/toml_sections.cpp lists them).
+struct TomlSettings {
+    std::vector<ListenSpec> listen;  // [[listen]]; empty runs DefaultListener()
+
+    bool operator==(const TomlSettings&) const = default;
+};
+
+}  // namespace corvane
