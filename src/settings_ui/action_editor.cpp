@@ -11,7 +11,9 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 
+#include "actions/command_program.h"
 #include "config/action_commands.h"
 #include "settings_ui/action_editor_pages.h"
 #include "settings_ui/apply_messages.h"
@@ -107,9 +109,15 @@ void CSyslogToolsAction::ClickCommand(int row, bool onCheckBox) {
         SetTick(row, false);  // the text stays, but is not stored while unticked
         return;
     }
-    OpenCommandPage(row);
-    // A click on the text leaves the tick; on an unticked box it follows the text.
-    if (onCheckBox) SetTick(row, !commands_[static_cast<size_t>(row)].empty());
+    const bool ok = OpenCommandPage(row);
+    // OK with a command ticks its row, whether the box or the text was
+    // clicked; a command typed in must not be dropped for a missing tick.
+    const bool filled = !commands_[static_cast<size_t>(row)].empty();
+    if (ok && filled) {
+        SetTick(row, true);
+    } else if (onCheckBox) {
+        SetTick(row, filled);
+    }
 }
 
 bool CSyslogToolsAction::OpenCommandPage(int row) {
@@ -139,7 +147,21 @@ bool CSyslogToolsAction::OpenCommandPage(int row) {
     return ok;
 }
 
+bool CSyslogToolsAction::ConfirmRunCommand() {
+    if (!Ticked(0)) return true;
+    const std::string program = CommandProgram(ParseRunCommand(commands_[0]).command);
+    const char* path = std::getenv("PATH");
+    if (IsExecutableProgram(program, path ? path : "")) return true;
+    const QString question =
+        QString(
+            "The run command's program %1 is not an executable file, so this action cannot "
+            "start it. Keep the action as it is?")
+            .arg(QString::fromStdString(program));
+    return AskSettingsQuestion(this, question) == QMessageBox::Yes;
+}
+
 void CSyslogToolsAction::accept() {
+    if (!ConfirmRunCommand()) return;
     ActionEdit edit;
     edit.name = name_->text().toStdString();
     edit.isNew = isNew_;

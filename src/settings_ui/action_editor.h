@@ -48,6 +48,9 @@ public:
 private:
     void SetTick(int row, bool on);
     bool OpenCommandPage(int row);
+    // A ticked run command whose program is no executable file is kept only
+    // when the user says so.
+    bool ConfirmRunCommand();
 
     WorkingSet<CActionItem>& set_;
     bool isNew_;

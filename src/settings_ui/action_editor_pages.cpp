@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "actions/mail_worker.h"
+#include "actions/command_program.h"
 #include "config/action_commands.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/secret_input.h"
@@ -71,10 +72,12 @@ CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* p
         connect(e, &QLineEdit::textEdited, this, &SheetPage::modified);
     }
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, "Select command file:", command_->text());
+        const QString path = QFileDialog::getOpenFileName(
+            this, "Select command file:",
+            QString::fromStdString(CommandProgram(command_->text().toStdString())));
         if (path.isEmpty()) return;
-        command_->setText(path);
+        // Blanks would split the path into several words.
+        command_->setText(QString::fromStdString(QuoteCommandWord(path.toStdString())));
         emit modified();
     });
 }

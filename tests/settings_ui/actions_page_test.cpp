@@ -1,17 +1,23 @@
 #include "settings_ui/actions_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
+#include "actions/command_program.h"
 #include "config/settings_file.h"
+#include "engine/engine_test_util.h"
 #include "host/app.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/action_editor_pages.h"
@@ -196,15 +202,93 @@ TEST(ActionEditor, UntickedCommandIsNotStoredAndAnEmptyPageLeavesItUnticked) {
     EXPECT_FALSE(editor.Ticked(1));
     EXPECT_EQ(f.messages, std::vector<std::string>{"Invalid email recipients, please try again."});
 
-    // A click on the text opens the page but leaves the tick as it was.
+    // A click on the text opens the page; Cancel leaves the tick as it was.
+    steps.Then([](QWidget* sheet) {
+        Find<QLineEdit>(sheet, "recipientInput")->setText("c@x");
+        Find<QPushButton>(sheet, "addRecipientButton")->click();
+        Later([sheet] { Find<QPushButton>(sheet, "cancelButton")->click(); });
+    });
+    editor.ClickCommand(1, false);
+    EXPECT_FALSE(editor.Ticked(1));
+
+    // OK with recipients ticks the row, so what was typed is stored.
     steps.Then([](QWidget* sheet) {
         Find<QLineEdit>(sheet, "recipientInput")->setText("c@x");
         Find<QPushButton>(sheet, "addRecipientButton")->click();
         Later([sheet] { Find<QPushButton>(sheet, "okButton")->click(); });
     });
     editor.ClickCommand(1, false);
-    EXPECT_FALSE(editor.Ticked(1));
+    EXPECT_TRUE(editor.Ticked(1));
     EXPECT_EQ(editor.CommandText(1), "c@x;");
+    editor.accept();
+    EXPECT_EQ(set.Find("alpha")->mailRecipients, "c@x;");
+}
+
+// A program path with a blank: Browse quotes it, so the run worker gets it as
+// one word; a command whose program is not an executable file is confirmed.
+TEST(ActionEditor, BrowseQuotesBlanksAndOkChecksTheProgram) {
+    Fixture f;
+    corvane::testing::TempDir dir;
+    const std::string folder = dir.path() + "/my tools";
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/notify me.sh";
+    std::ofstream(program) << "#!/bin/sh\n";
+    ::chmod(program.c_str(), 0755);
+
+    std::string run;
+    CSyslogToolsActionCmdRun page(run);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->selectFile(QString::fromStdString(program));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    page.findChild<QPushButton*>("browseButton")->click();
+    const QString typed = page.findChild<QLineEdit*>("commandInput")->text();
+    EXPECT_EQ(typed.toStdString(), "\"" + program + "\"");
+    EXPECT_EQ(CommandProgram(typed.toStdString()), program);
+    for (const std::string& path : {std::string("/opt/a \"b\" \\c"), std::string("/plain/path")}) {
+        EXPECT_EQ(CommandProgram(QuoteCommandWord(path)), path);
+    }
+    EXPECT_EQ(QuoteCommandWord("/plain/path"), "/plain/path");
+    ASSERT_TRUE(page.Commit());
+
+    std::vector<std::string> asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    SetSettingsQuestionHandler([&](const QString& text, QMessageBox::StandardButtons) {
+        asked.push_back(text.toStdString());
+        return answer;
+    });
+    struct Case {
+        std::string command;
+        bool asks;
+    };
+    const Case cases[] = {
+        {run, false},                         // the quoted path
+        {"/bin/echo;hi;;;;", false},          // an absolute path
+        {"echo;hi;;;;", false},               // found in PATH
+        {folder + "/notify;;;;;", true},      // the unquoted path, cut at the blank
+        {dir.path() + ";;;;;", true},         // a folder
+        {"no-such-program-here;;;;;", true},  // not in PATH
+    };
+    for (const Case& c : cases) {
+        WorkingSet<CActionItem> set;
+        CActionItem item;
+        item.runCommand = c.command;
+        set.Load({{"a", item}});
+        asked.clear();
+        answer = QMessageBox::No;
+        CSyslogToolsAction editor(set, "a");
+        editor.accept();
+        EXPECT_EQ(asked.size(), c.asks ? 1u : 0u) << c.command;
+        EXPECT_EQ(editor.result() == QDialog::Accepted, !c.asks) << c.command;
+        if (!c.asks) continue;
+        EXPECT_NE(asked[0].find("is not an executable file"), std::string::npos) << asked[0];
+        answer = QMessageBox::Yes;
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted) << c.command;
+    }
+    SetSettingsQuestionHandler(nullptr);
 }
 
 TEST(ActionEditor, CommandPagesSplitTheStoredTextsAndCheckTheirInput) {
