@@ -72,6 +72,10 @@ void CCorvaneView::Navigate(Command command) {
         default:
             return;
     }
+    if (target != current_ && IsSettingsPage(current_) && leaveGuard_ &&
+        !leaveGuard_(current_, target)) {
+        return;
+    }
     if (IsSettingsPage(target) && !IsSettingsPage(current_)) {
         lastMain_ =
             static_cast<Command>(static_cast<int>(Command::Home) + static_cast<int>(current_));

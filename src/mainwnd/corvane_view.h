@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 namespace corvane {
 
@@ -50,6 +51,10 @@ public:
     PageId CurrentPage() const { return current_; }
     // The main page (Home, Scan, Reports or Tools) to return to from a settings page.
     Command LastMainPage() const { return lastMain_; }
+    // Asked before a settings page is left for another page; false stays.
+    void SetLeaveGuard(std::function<bool(PageId from, PageId to)> guard) {
+        leaveGuard_ = std::move(guard);
+    }
 
 signals:
     void pageShown(corvane::PageId id);
@@ -66,6 +71,7 @@ private:
     QWidget* footer_ = nullptr;
     PageId current_ = PageId::Home;
     Command lastMain_ = Command::Home;
+    std::function<bool(PageId, PageId)> leaveGuard_;
 };
 
 }  // namespace corvane

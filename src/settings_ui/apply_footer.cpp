@@ -43,6 +43,7 @@ CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hoo
     connect(save_, &QPushButton::clicked, this, [this] { ApplySettings(); });
     connect(cancel_, &QPushButton::clicked, this, &CSyslogToolsFooter::Close);
     connect(&view_, &CCorvaneView::pageShown, this, &CSyslogToolsFooter::PageShown);
+    view_.SetLeaveGuard([this](PageId, PageId) { return ConfirmLeave(); });
 }
 
 void CSyslogToolsFooter::PageShown(PageId id) {
@@ -62,13 +63,10 @@ void CSyslogToolsFooter::PageShown(PageId id) {
     save_->setEnabled(false);
 }
 
-bool CSyslogToolsFooter::ApplySettings() {
+bool CSyslogToolsFooter::SaveVisiblePage() {
     QWidget* widget = view_.Page(view_.CurrentPage());
     auto* page = dynamic_cast<ISettingsPage*>(widget);
-    if (!page || view_.CurrentPage() < PageId::Options) {
-        Close();
-        return true;
-    }
+    if (!page || view_.CurrentPage() < PageId::Options) return true;
     // Refuse before anything outside the file changes.
     if (!app_.settingsLoadError.empty()) return CommitSettings(this, app_, *app_.settings.Get());
 
@@ -94,12 +92,33 @@ bool CSyslogToolsFooter::ApplySettings() {
         if (hooks_.events && (change.dates || change.levels)) hooks_.events->RefreshDates();
     }
     if (hooks_.applied && (saved || !problems.empty())) hooks_.applied();
-    if (!saved) return false;
+    if (saved) save_->setEnabled(false);
+    return saved;
+}
+
+bool CSyslogToolsFooter::ApplySettings() {
+    if (!SaveVisiblePage()) return false;
     Close();
     return true;
 }
 
+bool CSyslogToolsFooter::ConfirmLeave() {
+    if (!save_->isEnabled()) return true;
+    switch (AskSettingsQuestion(
+        this, "The changes on this page are not saved yet. Save them before leaving the page?",
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save)) {
+        case QMessageBox::Save:
+            return SaveVisiblePage();
+        case QMessageBox::Discard:
+            save_->setEnabled(false);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CSyslogToolsFooter::Close() {
+    save_->setEnabled(false);  // Cancel discards: nothing left to ask about
     loaded_ = -1;
     hooks_.navigate(view_.LastMainPage());
 }

@@ -33,6 +33,9 @@ public:
     bool ApplySettings();
     // Cancel: returns without applying anything.
     void Close();
+    // Leaving a page with unsaved changes asks Save, Discard or Cancel;
+    // false keeps the page (Cancel, or a Save that failed).
+    bool ConfirmLeave();
 
     QPushButton* SaveButton() const { return save_; }
 
@@ -41,6 +44,8 @@ protected:
 
 private:
     void PageShown(PageId id);
+    // Applies and writes the visible page without leaving it.
+    bool SaveVisiblePage();
 
     CCorvaneApp& app_;
     CCorvaneView& view_;

@@ -316,3 +316,50 @@ TEST(OptionsPage, WheelOverAnUnfocusedListScrollsThePage) {
     EXPECT_FALSE(
         dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer())->SaveButton()->isEnabled());
 }
+
+// Leaving a page with unsaved changes asks first instead of dropping them.
+TEST(OptionsPage, LeavingWithUnsavedChangesAsksSaveDiscardOrCancel) {
+    Window w(Stored());
+    const std::string bytes = w.FileBytes();
+    std::vector<std::string> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    SetSettingsQuestionHandler([&](const QString& text, QMessageBox::StandardButtons buttons) {
+        asked.push_back(text.toStdString());
+        EXPECT_EQ(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        return answer;
+    });
+    w.frame->Navigate(Command::Options);
+    w.frame->Navigate(Command::Scan);  // nothing changed: no question
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Scan);
+
+    w.frame->Navigate(Command::Options);
+    w.Find<QRadioButton>("hostsNameRadio")->click();
+    w.frame->Navigate(Command::Home);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0],
+              "The changes on this page are not saved yet. Save them before leaving the page?");
+    EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Options) << "Cancel stays";
+    EXPECT_TRUE(w.Find<QRadioButton>("hostsNameRadio")->isChecked());
+
+    answer = QMessageBox::Discard;
+    w.frame->Navigate(Command::Home);
+    EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Home);
+    EXPECT_EQ(w.FileBytes(), bytes);
+
+    answer = QMessageBox::Save;
+    w.frame->Navigate(Command::Options);
+    w.Find<QRadioButton>("hostsNameRadio")->click();
+    w.frame->Navigate(Command::Reports);
+    EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Reports);
+    EXPECT_EQ(w.FileSettings().hostsDisplay, 1);
+    EXPECT_EQ(asked.size(), 3u);
+
+    // The footer's own Save and Cancel never ask.
+    w.frame->Navigate(Command::Options);
+    w.Find<QRadioButton>("hostsAddressRadio")->click();
+    w.Find<QPushButton>("cancelButton")->click();
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Reports);
+    SetSettingsQuestionHandler(nullptr);
+}
