@@ -20,8 +20,11 @@ namespace corvane {
 // popup consumer.
 class PopupQueue {
 public:
+    // Bounded: past the limit the oldest waiting entry gives way.
+    static constexpr size_t kLimit = 10000;
     void Push(std::string monitorText) {
         std::lock_guard lock(mutex_);
+        if (items_.size() >= kLimit) items_.pop_front();
         items_.push_back(std::move(monitorText));
     }
     std::optional<std::string> Pop() {

@@ -140,6 +140,32 @@ CSyslogPopup::CSyslogPopup(const PopupEvent& ev, int seconds, QWidget* parent)
     connect(&stay_, &QTimer::timeout, this, &CSyslogPopup::Dismiss);
 }
 
+void CSyslogPopup::SetMore(size_t more) {
+    if (more == 0) return;
+    auto* details = findChild<QPlainTextEdit*>("popupDetails");
+    details->setGeometry(14, 80, kWidth - 28, kHeight - 80 - 62);
+    auto* count = new QLabel(QString("%1 more events").arg(static_cast<qulonglong>(more)), this);
+    count->setObjectName("popupMore");
+    count->setFont(Tahoma(13, true));
+    count->setStyleSheet("color: #000080; background: transparent;");
+    count->setGeometry(14, kHeight - 56, 150, 18);
+    auto* all = new QLabel(this);
+    all->setObjectName("popupDismissAll");
+    all->setTextFormat(Qt::RichText);
+    all->setText(
+        "<a href=\"all\" style=\"color:#000080; text-decoration:underline;\">Dismiss all</a>");
+    all->setFont(Tahoma(13));
+    all->setStyleSheet("background: transparent;");
+    all->setFocusPolicy(Qt::NoFocus);
+    all->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    all->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    all->setGeometry(kWidth - 110, kHeight - 56, 96, 18);
+    connect(all, &QLabel::linkActivated, this, [this] {
+        emit dismissAllClicked();
+        Dismiss();
+    });
+}
+
 QRect CSyslogPopup::Area() const {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

@@ -24,12 +24,16 @@ public:
     void Start();
     // Slides away now (the close button).
     void Dismiss();
+    // This alert stands for `more` other events too: says so and offers
+    // "Dismiss all".
+    void SetMore(size_t more);
     QColor BandColor() const { return band_; }
     const PopupEvent& Event() const { return event_; }
 
 signals:
     void finished();
     void learnMoreClicked();
+    void dismissAllClicked();
 
 protected:
     void paintEvent(QPaintEvent*) override;

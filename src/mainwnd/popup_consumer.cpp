@@ -30,11 +30,9 @@ void CSyslogThreadPopup::Start() {
 }
 
 void CSyslogThreadPopup::Poll() {
-    while (!current_) {
-        std::optional<std::string> entry = app_.popupQueue.Pop();
-        if (!entry) return;
-        Handle(*entry);
-    }
+    // The queue is drained even while an alert shows, so it never grows.
+    while (std::optional<std::string> entry = app_.popupQueue.Pop()) Handle(*entry);
+    if (!current_ && !backlog_.Empty()) ShowNext();
 }
 
 void CSyslogThreadPopup::Handle(const std::string& entry) {
@@ -42,10 +40,21 @@ void CSyslogThreadPopup::Handle(const std::string& entry) {
     std::optional<PopupEvent> ev = ParsePopupEntry(entry, *settings);
     if (!ev) return;
     const PopupDecision decision = DecidePopup(*ev, *settings);
-    if (decision.playSound) PlaySound(QString::fromStdString(settings->soundFile));
-    if (!decision.showAlert) return;
+    if (decision.showAlert) {
+        backlog_.Add(std::move(*ev), decision.playSound);  // its sound comes with its alert
+    } else if (decision.playSound) {
+        PlaySound(QString::fromStdString(settings->soundFile));
+    }
+}
 
-    auto* alert = new CSyslogPopup(*ev, settings->popupSeconds);
+void CSyslogThreadPopup::ShowNext() {
+    SettingsSnapshot settings = app_.settings.Get();
+    PopupBacklog::Next next = backlog_.Take();
+    if (next.playSound) PlaySound(QString::fromStdString(settings->soundFile));
+    if (settings->popupSeconds == 0) return;  // switched off meanwhile
+
+    auto* alert = new CSyslogPopup(next.event, settings->popupSeconds);
+    alert->SetMore(next.more);
     current_ = alert;
     connect(alert, &CSyslogPopup::learnMoreClicked, this, [alert] {
         const PopupEvent& e = alert->Event();
@@ -53,7 +62,12 @@ void CSyslogThreadPopup::Handle(const std::string& entry) {
         details->setAttribute(Qt::WA_DeleteOnClose);
         details->show();
     });
-    // The next entry is taken as soon as this alert is gone.
+    connect(alert, &CSyslogPopup::dismissAllClicked, this, [this] {
+        while (app_.popupQueue.Pop()) {
+        }
+        backlog_.Clear();
+    });
+    // The next alert follows as soon as this one is gone.
     connect(alert, &CSyslogPopup::finished, this, [this] {
         current_ = nullptr;
         QTimer::singleShot(0, this, &CSyslogThreadPopup::Poll);

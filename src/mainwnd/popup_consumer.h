@@ -14,10 +14,10 @@ namespace corvane {
 
 class CCorvaneApp;
 
-// Takes the events out of app.popupQueue one at a time on the GUI thread:
-// plays the sound and shows the alert for the ticked severities. The next
-// entry waits until the current alert is gone, so alerts come one after
-// another and a sound plays only when its event is reached.
+// Takes the events out of app.popupQueue on the GUI thread: plays the sound
+// and shows the alert for the ticked severities. Alerts come one after
+// another, each sound with its alert; a backlog of more alerts than a few
+// becomes one alert for all of them (PopupBacklog), which can dismiss all.
 class CSyslogThreadPopup : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ public:
 
     void Start();
     CSyslogPopup* CurrentAlert() const { return current_; }
+    size_t Waiting() const { return backlog_.Size(); }
     // Called with each sound file played; tests watch it.
     void SetSoundObserver(std::function<void(const QString&)> observer) {
         soundObserver_ = std::move(observer);
@@ -37,11 +38,13 @@ signals:
 private:
     void Poll();
     void Handle(const std::string& entry);
+    void ShowNext();
     void PlaySound(const QString& file);
 
     CCorvaneApp& app_;
     QTimer poll_;
     QPointer<CSyslogPopup> current_;
+    PopupBacklog backlog_;
     QSoundEffect* sound_ = nullptr;
     std::function<void(const QString&)> soundObserver_;
 };

@@ -44,6 +44,46 @@ std::string PopupDetailsText(const PopupEvent& ev) {
            "\r\nHost: " + ev.record.host + "\r\n\r\nMessage:\r\n" + ev.record.message;
 }
 
+void PopupBacklog::Add(PopupEvent ev, bool playSound) {
+    if (events_.size() - front_ >= kLimit) {
+        ++uncounted_;
+        uncountedSound_ = uncountedSound_ || playSound;
+        return;
+    }
+    events_.push_back({std::move(ev), playSound});
+}
+
+void PopupBacklog::Clear() {
+    events_.clear();
+    front_ = 0;
+    uncounted_ = 0;
+    uncountedSound_ = false;
+}
+
+PopupBacklog::Next PopupBacklog::Take() {
+    Next next;
+    const size_t waiting = events_.size() - front_ + uncounted_;
+    if (waiting <= kSeparateAlerts) {
+        Entry& e = events_[front_++];
+        next.event = std::move(e.event);
+        next.playSound = e.playSound;
+        if (front_ == events_.size()) Clear();
+        return next;
+    }
+    // One alert for the whole backlog: the first of the worst level.
+    size_t worst = front_;
+    bool sound = uncountedSound_;
+    for (size_t i = front_; i < events_.size(); ++i) {
+        if (events_[i].event.level > events_[worst].event.level) worst = i;
+        sound = sound || events_[i].playSound;
+    }
+    next.event = std::move(events_[worst].event);
+    next.more = waiting - 1;
+    next.playSound = sound;
+    Clear();
+    return next;
+}
+
 uint32_t PopupLevelColor(int level) {
     static constexpr uint32_t colors[3] = {0x4DBF26, 0xFFCC00, 0xCC0000};
     return colors[std::clamp(level, 0, 2)];

@@ -40,6 +40,39 @@ PopupDecision DecidePopup(const PopupEvent& ev, const CCorvaneDoc& settings);
 // "Date: ...\r\nPriority: ...\r\nHost: ...\r\n\r\nMessage:\r\n..."
 std::string PopupDetailsText(const PopupEvent& ev);
 
+// The alerts waiting to be shown, in arrival order. A few are shown one
+// after another; a longer backlog becomes one alert for all of them (the
+// worst event, with "N more events"), so a storm never leaves alerts running
+// for minutes behind events long gone. Memory stays bounded.
+class PopupBacklog {
+public:
+    static constexpr size_t kSeparateAlerts = 3;  // shown one by one at most
+    static constexpr size_t kLimit = 1000;        // kept whole; the rest only counted
+
+    void Add(PopupEvent ev, bool playSound);
+    bool Empty() const { return events_.empty(); }
+    size_t Size() const { return events_.size() + uncounted_; }
+    void Clear();
+
+    struct Next {
+        PopupEvent event;
+        size_t more = 0;         // other events this alert stands for
+        bool playSound = false;  // the event's, or any of them for a summary
+    };
+    // The next alert to show; the backlog must not be empty.
+    Next Take();
+
+private:
+    struct Entry {
+        PopupEvent event;
+        bool playSound;
+    };
+    std::vector<Entry> events_;
+    size_t front_ = 0;
+    size_t uncounted_ = 0;  // past the limit: counted, not kept
+    bool uncountedSound_ = false;
+};
+
 // Band colour of a severity level as 0xRRGGBB: green, amber, red.
 uint32_t PopupLevelColor(int level);
 

@@ -90,3 +90,38 @@ TEST(PopupRules, EntriesAndDetailsText) {
     EXPECT_EQ(plain->severityWord, "Kernel");  // no "." : the whole priority
     EXPECT_FALSE(ParsePopupEntry("no colon here", doc));
 }
+
+TEST(PopupBacklog, FewAlertsOneByOneAStormAsOneWithTheWorstFirst) {
+    auto ev = [](const std::string& message, int level) {
+        PopupEvent e;
+        e.record.message = message;
+        e.level = level;
+        return e;
+    };
+    PopupBacklog few;
+    few.Add(ev("a", 0), false);
+    few.Add(ev("b", 2), true);
+    few.Add(ev("c", 1), false);
+    std::vector<std::string> order;
+    while (!few.Empty()) {
+        const PopupBacklog::Next n = few.Take();
+        EXPECT_EQ(n.more, 0u);
+        order.push_back(n.event.record.message);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+
+    // 29 errors in one second, one of them critical: one alert says it all.
+    PopupBacklog storm;
+    for (int i = 0; i < 29; ++i) storm.Add(ev(i == 7 ? "worst" : "error", i == 7 ? 2 : 1), i == 3);
+    const PopupBacklog::Next n = storm.Take();
+    EXPECT_EQ(n.event.record.message, "worst");
+    EXPECT_EQ(n.more, 28u);
+    EXPECT_TRUE(n.playSound);
+    EXPECT_TRUE(storm.Empty());
+
+    // Memory is bounded; what is past the limit is still counted.
+    PopupBacklog flood;
+    for (size_t i = 0; i < PopupBacklog::kLimit + 500; ++i) flood.Add(ev("x", 0), false);
+    EXPECT_EQ(flood.Size(), PopupBacklog::kLimit + 500);
+    EXPECT_EQ(flood.Take().more, PopupBacklog::kLimit + 499);
+}

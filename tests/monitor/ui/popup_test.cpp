@@ -131,3 +131,39 @@ TEST(Popups, SoundWithoutAlertWhenSecondsAreZero) {
     EXPECT_EQ(sounds, std::vector<std::string>{"/tmp/ding.wav"});
     EXPECT_FALSE(alerted);
 }
+
+// A storm of 29 errors gives one alert with the worst colour and the count,
+// and "Dismiss all" leaves nothing waiting.
+TEST(Popups, StormBecomesOneAlertThatCanDismissAll) {
+    EnsureApp();
+    CCorvaneApp app;
+    Configure(app, 30, {"Display popup on Error events", "Display popup on Critical events"});
+    CSyslogThreadPopup consumer(app);
+    std::vector<CSyslogPopup*> shown;
+    QObject::connect(&consumer, &CSyslogThreadPopup::alertShown,
+                     [&](CSyslogPopup* alert) { shown.push_back(alert); });
+    for (int i = 0; i < 29; ++i) {
+        app.popupQueue.Push("Add:17000000" + std::to_string(10 + i) + "," +
+                            (i == 5 ? "Local7.Critical" : "Local7.Error") + ",10.0.0.1,e" +
+                            std::to_string(i));
+    }
+    consumer.Start();
+    ASSERT_TRUE(ProcessUntil([&] { return !shown.empty(); }));
+    CSyslogPopup* alert = shown[0];
+    EXPECT_EQ(alert->Event().record.message, "e5");
+    EXPECT_EQ(alert->BandColor(), QColor(0xCC, 0, 0));
+    auto* more = alert->findChild<QLabel*>("popupMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), "28 more events");
+
+    // More arrive while it shows; Dismiss all takes them too.
+    app.popupQueue.Push("Add:1700000100,Local7.Error,10.0.0.1,late");
+    ASSERT_TRUE(ProcessUntil([&] { return app.popupQueue.Size() == 0; }));
+    auto* all = alert->findChild<QLabel*>("popupDismissAll");
+    ASSERT_NE(all, nullptr);
+    emit all->linkActivated("all");
+    ASSERT_TRUE(ProcessUntil([&] { return !consumer.CurrentAlert(); }));
+    QApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(consumer.Waiting(), 0u);
+}
