@@ -11,8 +11,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "actions/mail_worker.h"
 #include "actions/command_program.h"
+#include "actions/mail_worker.h"
 #include "config/action_commands.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/secret_input.h"
