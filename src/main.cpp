@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <cstdio>
 
 #include "host/run_mode.h"
@@ -10,6 +12,9 @@
 int main(int argc, char** argv) {
     int exitCode = 0;
     if (corvane::RunUnitCommand(argc, argv, &exitCode)) return exitCode;
+    // A file size limit then fails the write (and the log store says so)
+    // instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     const corvane::RunMode mode = corvane::ParseRunMode(argc, argv);
     if (mode == corvane::RunMode::Service) return corvane::RunServiceMode();
 #ifdef CORVANE_WITH_UI

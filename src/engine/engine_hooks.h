@@ -37,6 +37,9 @@ class IPassTask {
 public:
     virtual ~IPassTask() = default;
     virtual void OnPass(int64_t now, const CCorvaneDoc& settings, IMonitorSink& monitor) = 0;
+    // True while it has more to hand over soon; the engine then comes back
+    // after a short pause instead of the idle one.
+    virtual bool HasMoreWork() const { return false; }
 };
 
 }  // namespace corvane

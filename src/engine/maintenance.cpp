@@ -1,6 +1,11 @@
 #include "engine/maintenance.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "engine/event_record.h"
+#include "engine/line_spill.h"
 #include "engine/log_store.h"
 
 namespace corvane {
@@ -31,12 +36,6 @@ void SplitTimeAndPriority(std::string_view line, std::string_view& time,
         return;
     }
     priority = line.substr(first + 1, second - first - 1);
-}
-
-size_t CountLines(std::string_view data) {
-    size_t lines = 0;
-    logstore::ForEachLine(data, [&](std::string_view) { ++lines; });
-    return lines;
 }
 
 }  // namespace
@@ -107,51 +106,47 @@ RemovalResult RemoveExpiredEvents(const std::string& dataFolder, const RemovalRu
                                   int64_t now, IMonitorSink* monitor,
                                   const std::atomic<bool>* cancel) {
     RemovalResult total;
-    std::vector<std::string> deletes;
-    std::string data;
+    // The removed lines wait here until their file is rewritten.
+    LineSpill removed(dataFolder);
     for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
         if (cancel && cancel->load()) break;
-        // A cheap look under the shared lock first: most passes find nothing to
-        // drop, and the rewrite below decides again under the exclusive lock.
-        if (!logstore::ReadAll(path, data)) continue;
-        bool anyExpired = false;
-        logstore::ForEachLine(data, [&](std::string_view line) {
-            if (anyExpired) return;
-            std::string_view time, priority;
-            SplitTimeAndPriority(line, time, priority);
-            anyExpired = IsExpired(time, priority, now, rules);
-        });
-        if (!anyExpired) {
-            total.linesKept += CountLines(data);
-            continue;
-        }
-        deletes.clear();
+        removed.Clear();
         auto keep = [&](std::string_view line) {
             std::string_view time, priority;
             SplitTimeAndPriority(line, time, priority);
             if (!IsExpired(time, priority, now, rules)) return true;
-            deletes.push_back(FormatMonitorMessage(MonitorKind::Delete, ParseLogLine(line)));
+            if (monitor) removed.Add(line);
             return false;
         };
         logstore::RewriteResult result = logstore::Rewrite(path, keep, {.reformat = true});
-        if (!result.ok) continue;  // the file keeps every line, so no "Delete:" goes out
+        if (!result.ok) {
+            // The file keeps every line, so no "Delete:" goes out for it.
+            if (result.removed > 0) total.errors.push_back(result.error);
+            continue;
+        }
         total.linesKept += result.kept;
         if (result.removed == 0) continue;
         ++total.filesChanged;
         total.linesRemoved += result.removed;
         if (monitor) {
-            for (const std::string& message : deletes) monitor->Send(message);
+            removed.ForEach([&](std::string_view line) {
+                monitor->Send(FormatMonitorMessage(MonitorKind::Delete, ParseLogLine(line)));
+            });
         }
     }
     return total;
 }
 
-// Collects the worker's messages for the engine thread.
+// Collects the worker's messages for the engine thread; the worker waits
+// while the queue is full, so a large removal never piles up in memory.
 class CRemovalSchedule::QueueSink : public IMonitorSink {
 public:
     explicit QueueSink(CRemovalSchedule& owner) : owner_(owner) {}
     void Send(std::string_view message) override {
-        std::lock_guard lock(owner_.queueMutex_);
+        std::unique_lock lock(owner_.queueMutex_);
+        owner_.queueRoom_.wait(
+            lock, [&] { return owner_.queue_.size() < kQueueLimit || owner_.cancel_.load(); });
+        if (owner_.cancel_) return;
         owner_.queue_.emplace_back(message);
     }
 
@@ -162,18 +157,32 @@ private:
 CRemovalSchedule::CRemovalSchedule(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
 CRemovalSchedule::~CRemovalSchedule() {
-    cancel_ = true;
+    {
+        std::lock_guard lock(queueMutex_);
+        cancel_ = true;
+    }
+    queueRoom_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
+bool CRemovalSchedule::HasMoreWork() const {
+    std::lock_guard lock(queueMutex_);
+    return !queue_.empty();
+}
+
 void CRemovalSchedule::Flush(IMonitorSink& monitor) {
-    std::vector<std::string> pending;
+    std::deque<std::string> slice;
     {
         std::lock_guard lock(queueMutex_);
         if (queue_.empty()) return;
-        pending.swap(queue_);
+        // A slice per pass, so the engine gets back to its datagrams soon.
+        const size_t n = std::min(queue_.size(), kSendsPerPass);
+        slice.assign(std::make_move_iterator(queue_.begin()),
+                     std::make_move_iterator(queue_.begin() + static_cast<long>(n)));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(n));
     }
-    for (const std::string& message : pending) monitor.Send(message);
+    queueRoom_.notify_all();
+    for (const std::string& message : slice) monitor.Send(message);
 }
 
 void CRemovalSchedule::OnPass(int64_t now, const CCorvaneDoc& settings, IMonitorSink& monitor) {
@@ -192,7 +201,11 @@ void CRemovalSchedule::OnPass(int64_t now, const CCorvaneDoc& settings, IMonitor
     running_ = true;
     worker_ = std::thread([this, rules, now] {
         QueueSink sink(*this);
-        RemoveExpiredEvents(dataFolder_, rules, now, &sink, &cancel_);
+        const RemovalResult result = RemoveExpiredEvents(dataFolder_, rules, now, &sink, &cancel_);
+        for (const std::string& error : result.errors) {
+            std::fprintf(stderr, "corvane: the removal pass kept expired events: %s\n",
+                         error.c_str());
+        }
         running_ = false;
     });
 }

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,19 +44,21 @@ struct RemovalResult {
     size_t filesChanged = 0;
     size_t linesRemoved = 0;
     size_t linesKept = 0;
+    std::vector<std::string> errors;  // files that kept expired lines, and why
 };
 
-// Drops the expired lines of every "*.log" file in the folder under the log
-// store's locking, so events appended meanwhile are kept. Sends "Delete:" for
-// each removed line once its file has been rewritten. `cancel`, when given,
-// stops the pass between files.
+// Drops the expired lines of every "*.log" file in the folder through the log
+// store's rewrite, so events appended meanwhile are kept and appends wait only
+// for its last step. Sends "Delete:" for each removed line once its file has
+// been rewritten; memory stays bounded however many lines go. `cancel`, when
+// given, stops the pass between files.
 RemovalResult RemoveExpiredEvents(const std::string& dataFolder, const RemovalRules& rules,
                                   int64_t now, IMonitorSink* monitor,
                                   const std::atomic<bool>* cancel = nullptr);
 
 // The removal schedule of the engine loop. A due pass runs on a worker
 // thread so intake never waits for it; its "Delete:" messages are handed to
-// the monitor from the engine thread at the next passes.
+// the monitor from the engine thread, a slice at each of the next passes.
 class CRemovalSchedule : public IPassTask {
 public:
     explicit CRemovalSchedule(std::string dataFolder);
@@ -63,6 +67,7 @@ public:
     CRemovalSchedule& operator=(const CRemovalSchedule&) = delete;
 
     void OnPass(int64_t now, const CCorvaneDoc& settings, IMonitorSink& monitor) override;
+    bool HasMoreWork() const override;
 
     // Waits for a running pass to end; its messages go out at the next OnPass.
     void WaitForPass();
@@ -76,8 +81,11 @@ private:
     std::thread worker_;
     std::atomic<bool> running_{false};
     std::atomic<bool> cancel_{false};
-    std::mutex queueMutex_;
-    std::vector<std::string> queue_;
+    static constexpr size_t kQueueLimit = 8192;
+    static constexpr size_t kSendsPerPass = 1024;
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueRoom_;
+    std::deque<std::string> queue_;
 };
 
 }  // namespace corvane

@@ -31,6 +31,10 @@ constexpr size_t kBatchSize = 64;
 constexpr int kBatchesPerPass = 64;
 // The pass tasks run at least this often when no datagram arrives.
 constexpr int kIdlePassMs = 1000;
+// How soon lines that wait for a log file's lock are tried again.
+constexpr int kWaitingPassMs = 2;
+// How long the end of the loop waits for the log files to take what is left.
+constexpr int kFinalFlushMs = 2000;
 // Under a steady stream, a short pause after draining lets the next batch
 // fill up instead of waking once per datagram; a lone datagram is never held.
 constexpr size_t kBusyPass = 32;
@@ -46,6 +50,8 @@ struct CSyslogThread::Impl {
     std::thread thread;
     mutable std::mutex failureMutex;
     std::string failure;
+    LogBatch log;  // engine thread only
+    bool storeFailing = false;
 
     SettingsSnapshot Settings() const {
         if (context.settings) return context.settings->Get();
@@ -55,6 +61,7 @@ struct CSyslogThread::Impl {
     void Run();
     // The loop; returns why it left by itself, or "" after Stop.
     std::string Loop();
+    void ReportStore();
 };
 
 namespace {
@@ -73,6 +80,26 @@ constexpr int kReceiveErrorLimit = 1000;
 
 }  // namespace
 
+// Says once when the log files stop taking lines and once when they take
+// them again, and how many events were lost meanwhile.
+void CSyslogThread::Impl::ReportStore() {
+    if (log.failing() != storeFailing) {
+        storeFailing = log.failing();
+        if (storeFailing) {
+            std::fprintf(stderr, "corvane: cannot append to the log files: %s\n",
+                         log.LastError().c_str());
+        } else {
+            std::fprintf(stderr, "corvane: log files in %s are written again\n",
+                         context.dataFolder.c_str());
+        }
+    }
+    if (const uint64_t dropped = log.TakeDropped()) {
+        std::fprintf(stderr,
+                     "corvane: %llu events were lost: the log files in %s did not take them\n",
+                     static_cast<unsigned long long>(dropped), context.dataFolder.c_str());
+    }
+}
+
 void CSyslogThread::Impl::Run() {
     std::string why;
     try {
@@ -81,6 +108,12 @@ void CSyslogThread::Impl::Run() {
         why = std::string("unexpected error: ") + e.what();
     } catch (...) {
         why = "unexpected error";
+    }
+    try {
+        log.FlushAtEnd(context.dataFolder, kFinalFlushMs);
+        ReportStore();
+    } catch (...) {
+        // Nothing more can be done for those lines.
     }
     ::close(fd);
     fd = -1;
@@ -99,18 +132,30 @@ std::string CSyslogThread::Impl::Loop() {
     DatagramBatch batch(kBatchSize);
     EventBuilder builder;
     HostNameCache names(context.resolver ? context.resolver : HostNameCache::ResolveAddress);
-    LogBatch log;
     std::vector<AcceptedEvent> accepted(kBatchSize);
     SettingsSnapshot compiledFor;
     std::optional<CompiledFilters> filters;
     NullMonitor nullMonitor;
     IMonitorSink& monitor = context.monitor ? *context.monitor : nullMonitor;
-    bool storeFailing = false;
     int receiveErrors = 0;
+    auto flushLog = [&] {
+        if (log.empty()) return;
+        log.Flush(context.dataFolder);
+        ReportStore();
+    };
+    // Lines that wait for a file's lock are tried again soon; still, nothing
+    // here ever waits for that lock.
+    auto passTimeout = [&] {
+        if (!log.empty() && !log.failing()) return kWaitingPassMs;
+        for (const IPassTask* task : context.tasks) {
+            if (task->HasMoreWork()) return kWaitingPassMs;
+        }
+        return kIdlePassMs;
+    };
 
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
     while (!stopping.load(std::memory_order_relaxed)) {
-        if (::poll(fds, 2, kIdlePassMs) < 0) {
+        if (::poll(fds, 2, passTimeout()) < 0) {
             const int err = errno;
             if (err != EINTR) return Why("waiting for datagrams failed", err);
         }
@@ -152,19 +197,7 @@ std::string CSyslogThread::Impl::Loop() {
             for (size_t i = 0; i < count; ++i) {
                 monitor.Send(FormatMonitorMessage(MonitorKind::Add, accepted[i].record));
             }
-            if (!log.empty()) {
-                const bool failed = log.Flush(context.dataFolder) > 0;
-                if (failed != storeFailing) {
-                    storeFailing = failed;
-                    if (failed) {
-                        std::fprintf(stderr, "corvane: cannot append to the log files in %s: %s\n",
-                                     context.dataFolder.c_str(), log.LastError().c_str());
-                    } else {
-                        std::fprintf(stderr, "corvane: log files in %s are written again\n",
-                                     context.dataFolder.c_str());
-                    }
-                }
-            }
+            flushLog();
             for (size_t i = 0; i < count; ++i) {
                 for (IEventListener* listener : context.listeners) {
                     listener->OnEventAccepted(accepted[i], *settings);
@@ -176,6 +209,7 @@ std::string CSyslogThread::Impl::Loop() {
             }
         }
 
+        flushLog();
         if (!context.tasks.empty()) {
             const SettingsSnapshot settings = Settings();
             const int64_t now = static_cast<int64_t>(std::time(nullptr));

@@ -48,14 +48,13 @@ void ExportRowMaker::Make(std::string_view line, ExportRow& row) {
 
 bool ForEachStoredLine(const std::string& dataFolder,
                        const std::function<bool(std::string_view line)>& fn) {
-    std::string data;
     for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
-        if (!logstore::ReadAll(path, data)) continue;  // unreadable files are skipped
-        bool go_on = true;
-        logstore::ForEachLine(data, [&](std::string_view line) {
-            if (go_on && !line.empty()) go_on = fn(line);
-        });
-        if (!go_on) return false;
+        logstore::LineReader reader;
+        if (!reader.Open(path)) continue;  // unreadable files are skipped
+        std::string_view line;
+        while (reader.Next(line)) {
+            if (!line.empty() && !fn(line)) return false;
+        }
     }
     return true;
 }

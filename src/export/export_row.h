@@ -38,8 +38,9 @@ private:
 };
 
 // Calls fn for every non-empty line of every "*.log" file of the folder, in
-// name order, each file read whole under its shared lock. Stops early when
-// fn returns false; returns false then.
+// name order, each file read in chunks as it was when its reading began (no
+// lock is held, so appends never wait). Stops early when fn returns false;
+// returns false then.
 bool ForEachStoredLine(const std::string& dataFolder,
                        const std::function<bool(std::string_view line)>& fn);
 

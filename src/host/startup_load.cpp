@@ -16,8 +16,8 @@ StartupLoadResult LoadStoredEvents(CCorvaneApp& app, EventRows& rows, int64_t no
     const RemovalRules rules = RemovalRules::From(*app.settings.Get());
     std::array<int, kSeverityClassCount> counts{};
 
-    // Lines are put on the list while the file is held under its exclusive
-    // lock, so the list and the file agree on what stays.
+    // The rewrite decides once per line, the lines appended while it runs
+    // included, so the list and the file agree on what stays.
     auto keep = [&](std::string_view line) {
         EventRecord ev = ParseLogLine(line);
         if (IsExpired(ev.time, ev.priority, now, rules)) {
@@ -32,17 +32,11 @@ StartupLoadResult LoadStoredEvents(CCorvaneApp& app, EventRows& rows, int64_t no
 
     logstore::RewriteOptions options;
     options.reformat = true;
+    options.deleteEmpty = true;
     for (const std::string& path : logstore::ListLogFiles(app.dataFolder)) {
-        logstore::RewriteResult r = logstore::Rewrite(path, keep, options);
+        const logstore::RewriteResult r = logstore::Rewrite(path, keep, options);
         if (!r.ok) continue;  // unreadable or not rewritable: left for the next start
         ++result.files;
-        if (r.kept == 0 && r.removed == 0) {
-            // An empty file is deleted under the lock, unless a line arrived
-            // since: then that line is kept and shown.
-            logstore::RewriteOptions again = options;
-            again.alwaysRewrite = true;
-            r = logstore::Rewrite(path, keep, again);
-        }
         if (r.deleted) {
             ++result.filesDeleted;
         } else if (r.removed > 0) {

@@ -18,8 +18,9 @@ struct StartupLoadResult {
 
 // Reads every stored event of the data folder onto the list, newest on top,
 // and recounts the per-class counters from zero. Expired lines are erased
-// under the log files' locks, so lines the engine appends meanwhile survive;
-// only a file that lost a line is rewritten, and a file left empty is deleted.
+// through the log store's rewrite, so the engine goes on appending and its
+// lines survive; only a file that lost a line is rewritten, and a file left
+// empty is deleted.
 // No "Delete:" goes out for the erased lines: nobody has shown them yet.
 StartupLoadResult LoadStoredEvents(CCorvaneApp& app, EventRows& rows, int64_t now);
 

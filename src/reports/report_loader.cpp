@@ -49,22 +49,20 @@ ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& sto
     };
     report(0);
 
-    std::string bytes;
     for (const auto& path : files) {
         if (stop.load(std::memory_order_relaxed)) break;
         if (!selected.count(BaseName(path))) continue;
-        if (!logstore::ReadAll(path, bytes)) continue;
-        const char* start = bytes.data();
-        logstore::ForEachLine(bytes, [&](std::string_view line) {
-            if (stop.load(std::memory_order_relaxed)) return;
+        // Read in chunks without a lock: the engine goes on appending.
+        logstore::LineReader reader;
+        if (!reader.Open(path)) continue;
+        std::string_view line;
+        while (!stop.load(std::memory_order_relaxed) && reader.Next(line)) {
             data.Add(ParseLogLine(line));
-            report(done + static_cast<uint64_t>(line.data() + line.size() - start));
-        });
-        done += bytes.size();
+            report(done + reader.position());
+        }
+        done += reader.size();
         report(done);
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
     data.FinishLoading();
     if (progress) progress(100);
     return data;

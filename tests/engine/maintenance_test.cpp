@@ -275,3 +275,36 @@ TEST(CRemovalSchedule, RunsOnFirstPassThenByInterval) {
     passAt(kNow + 100000);
     EXPECT_EQ(sink.messages.size(), 3u);
 }
+
+// A removal of many lines sends one "Delete:" per line, a slice per engine
+// pass, with a bounded queue between the pass and the engine.
+TEST(CRemovalSchedule, ALargeRemovalHandsEveryDeleteOverInSlices) {
+    Folder dir;
+    constexpr int kLines = 30000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) {
+        lines += FormatLogLine({"100", "User.Notice", "h", "old " + std::to_string(i)});
+    }
+    lines += FormatLogLine({std::to_string(kNow), "User.Notice", "h", "new"});
+    dir.Write("2023-11-01.log", lines);
+    CCorvaneDoc settings;
+    settings.removalAge.fill(1);
+    settings.removalUnit.fill(kUnitMinutes);
+    CaptureSink sink;
+    CRemovalSchedule schedule(dir.path.string());
+    size_t passes = 0, largestSlice = 0;
+    ASSERT_TRUE(corvane::testing::WaitFor([&] {
+        const size_t before = sink.messages.size();
+        schedule.OnPass(kNow, settings, sink);
+        largestSlice = std::max(largestSlice, sink.messages.size() - before);
+        ++passes;
+        return sink.messages.size() == static_cast<size_t>(kLines) && !schedule.HasMoreWork();
+    }));
+    EXPECT_LE(largestSlice, 1024u);
+    std::set<std::string> distinct(sink.messages.begin(), sink.messages.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kLines));
+    EXPECT_EQ(sink.messages.front(), "Delete:100,User.Notice,h,old 0");
+    EXPECT_EQ(sink.messages.back(), "Delete:100,User.Notice,h,old " + std::to_string(kLines - 1));
+    EXPECT_EQ(ReadFile((dir.path / "2023-11-01.log").string()),
+              FormatLogLine({std::to_string(kNow), "User.Notice", "h", "new"}));
+}

@@ -1,6 +1,8 @@
 #include "engine/receiver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -330,4 +332,26 @@ TEST(Receiver, StopsWhileIdleAndCanBeDestroyedUnstarted) {
     std::string error;
     EXPECT_TRUE(again.Start(&error)) << error;
     CSyslogThread never(context);  // never started: destroying it must not hang
+}
+
+// Today's file held by someone else (a rewrite's last step, or a stuck
+// process): events keep flowing to the window and the actions, and land in
+// the file as soon as it is free.
+TEST(Receiver, IntakeGoesOnWhileTheLogFileIsLocked) {
+    Engine e;
+    UdpSender sender(e.port);
+    sender.Send("<13>first");
+    ASSERT_TRUE(e.WaitStored(1));
+    const std::string today = e.dir.path() + "/" + DailyLogFileName(std::time(nullptr));
+    const int fd = ::open(today.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(sender.Send("<13>while locked " + std::to_string(i)));
+    EXPECT_TRUE(WaitFor([&] { return e.listener.Events().size() == 501; }));
+    EXPECT_EQ(e.Stored().size(), 1u);
+    ::close(fd);
+    ASSERT_TRUE(e.WaitStored(501));
+    const auto stored = e.Stored();
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(stored[i + 1].message, "while locked " + std::to_string(i));
 }
