@@ -13,6 +13,7 @@
 #include "host/service_locale.h"
 #include "platform/firewall.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/service_notify.h"
 
 namespace corvane {
@@ -59,6 +60,9 @@ int RunService(CCorvaneApp& app) {
         std::fprintf(stderr, "corvane: %s\n", error.c_str());
         return 1;
     }
+    // Temporary files a crash left behind (a rewrite's copy, a settings file
+    // with its passwords); the ones another process is writing stay.
+    platform::RemoveStaleTemporaryFiles(folder);
     CCorvaneDoc doc;
     std::vector<std::string> notes;
     if (!LoadSettingsFiles(folder, doc, &error, &notes)) {

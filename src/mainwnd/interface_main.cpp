@@ -25,6 +25,7 @@
 #include "monitor/ui/home_page.h"
 #include "platform/autostart.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/service_control.h"
 #include "platform/single_instance.h"
 
@@ -83,6 +84,7 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         Warn(QString::fromStdString("The data folder cannot be used: " + error));
         error.clear();
     }
+    platform::RemoveStaleTemporaryFiles(app.dataFolder);  // a crash's leftovers
     CCorvaneDoc doc;
     std::vector<std::string> notes;
     if (!LoadSettingsFiles(app.dataFolder, doc, &error, &notes)) {

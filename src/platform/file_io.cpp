@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/safe_file.h"
 
 namespace corvane::platform {
 
@@ -14,12 +15,6 @@ namespace {
 
 std::string Reason(int err) {
     return std::strerror(err);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -38,7 +33,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 bool ReadRegularFile(const std::string& path, std::string& bytes, int& err, std::string* why) {
     err = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Never through a link: a group member must not make the service read
+    // another file as its settings.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         err = errno;
         if (why) *why = Reason(err);
@@ -71,39 +68,16 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, int& err, std:
 
 bool PublishFile(const std::string& path, std::string_view bytes, bool replace, bool* existed,
                  std::string* error) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = "cannot create a temporary file beside " + path + ": " + Reason(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what, int err) {
-        ::unlink(temp.c_str());
-        if (error) *error = what + " " + path + ": " + Reason(err);
-        return false;
-    };
+    // The new file has no name until it is complete (or a locked temporary
+    // one), so a crash leaves no copy of the passwords behind.
+    ReplacementFile file;
     // Settings files hold passwords: only the owner and the data folder's group read them.
-    if (::fchmod(fd, 0660) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return fail("cannot write", err);
+    if (!file.Create(path, 0660, error)) return false;
+    if (!WriteAll(file.fd(), bytes) || ::fsync(file.fd()) != 0) {
+        if (error) *error = "cannot write " + path + ": " + Reason(errno);
+        return false;
     }
-    if (::close(fd) != 0) return fail("cannot write", errno);
-    if (replace) {
-        if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
-    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        const int err = errno;
-        if (err == EEXIST) {
-            ::unlink(temp.c_str());
-            if (existed) *existed = true;
-            return false;
-        }
-        // A file system without the no-replace form: the short race is harmless,
-        // both writers hold the defaults.
-        if ((err != EINVAL && err != ENOSYS) || ::rename(temp.c_str(), path.c_str()) != 0) {
-            return fail("cannot create", err);
-        }
-    }
+    if (!file.Commit(error, replace, existed)) return false;
     // The rename itself reaches the disk with the folder.
     const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -241,3 +241,23 @@ TEST(ServiceMode, AReceiveLoopThatStopsByItselfEndsTheServiceWithExitCode1) {
     // The event itself was stored before the loop gave up.
     EXPECT_EQ(StoredMessages(dir.path() + "/data"), std::vector<std::string>{"the last one"});
 }
+
+TEST(ServiceMode, StartRemovesTheTemporaryFilesOfACrash) {
+    TempDir dir;
+    const int port = FreeUdpPort();
+    const std::string data = dir.path() + "/data";
+    ASSERT_TRUE(std::filesystem::create_directory(data));
+    // A rewrite's full-size copy and a settings file with its passwords.
+    std::ofstream(data + "/2026-01-01.log.tmpAb12Cd") << "1,User.Notice,h,copy\r\r\n";
+    std::ofstream(data + "/Corvane.ini.Xy9876") << "smtp password";
+    std::ofstream(data + "/2026-01-01.log") << "1,User.Notice,h,kept\r\r\n";
+    Program service = ServiceProgram(data, port, dir.path() + "/stderr");
+    ASSERT_TRUE(service.Spawn());
+    ASSERT_TRUE(WaitFor([&] { return service.Stderr().find("receiving") != std::string::npos; }))
+        << service.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(data + "/2026-01-01.log.tmpAb12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/Corvane.ini.Xy9876"));
+    EXPECT_EQ(StoredMessages(data), std::vector<std::string>{"kept"});
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.WaitExit(), 0) << service.Stderr();
+}
