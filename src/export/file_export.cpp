@@ -10,6 +10,7 @@
 #include "export/csv_field.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 namespace corvane {
 
@@ -53,25 +54,25 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         result.error = "no export folder set";
         return result;
     }
-    std::string target =
-        platform::JoinPath(folder, ExportFileName(format == ExportFileFormat::Csv));
-    std::string temp = platform::JoinPath(folder, ".Corvane.export.XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        result.error = "cannot create a file in " + folder + ": " + std::strerror(errno);
-        return result;
-    }
-    // The new file takes over the old one's mode and group, so an administrator's
-    // chmod or chgrp survives; a first export is readable like any new file.
+    const std::string name = ExportFileName(format == ExportFileFormat::Csv);
+    const std::string target = platform::JoinPath(folder, name);
+    // Copies a crash left here; only names of our own, the folder is the user's.
+    platform::RemoveStaleTemporaryFiles(folder,
+                                        {"Corvane.txt.tmp", "Corvane.csv.tmp", ".Corvane.export."});
+    // An earlier export of ours keeps the mode and group an administrator gave
+    // it. Anything else there (a link planted by someone who may write the
+    // folder, another user's file) lends nothing: the new file gets the
+    // export mode, and the rename replaces the name, never a link's target.
+    platform::SharedFileMode mode = platform::ExportFileMode();
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+        old.st_uid == ::geteuid()) {
+        mode = {old.st_mode & 0666, old.st_gid};
     }
+    platform::ReplacementFile file;
+    if (!file.Create(target, mode.mode, &result.error)) return result;
+    platform::ApplyFileMode(file.fd(), mode);
+    const int fd = file.fd();
 
     ExportRowMaker maker(dateTimeFormat);
     ExportRow row;
@@ -90,13 +91,12 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         return true;
     });
     written = written && complete && WriteAll(fd, buffer) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    bool cancelled = cancel && cancel->load();
-    if (!written || cancelled || ::rename(temp.c_str(), target.c_str()) != 0) {
-        if (!cancelled) result.error = "cannot write " + target + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
+    if (cancel && cancel->load()) return result;  // the old file stays
+    if (!written) {
+        result.error = "cannot write " + target + ": " + std::strerror(errno);
         return result;
     }
+    if (!file.Commit(&result.error)) return result;
     result.ok = true;
     return result;
 }

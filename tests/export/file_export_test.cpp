@@ -1,8 +1,10 @@
 #include "export/file_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "export_test_util.h"
+#include "platform/safe_file.h"
 
 using namespace corvane;
 using namespace corvane::exporttest;
@@ -106,4 +108,32 @@ TEST(FileExport, NewFileKeepsTheModeOfTheOldOne) {
     EXPECT_EQ(fs::status(out.path / "Corvane.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(ReadFile(out.path / "Corvane.txt"), "previous\r\n");
+}
+
+// Someone who may write the export folder plants Corvane.txt as a link: the
+// export replaces the link and neither writes through it nor copies the
+// mode of what it points to.
+TEST(FileExport, APlantedLinkIsReplacedNeverFollowed) {
+    TempDir data, out, elsewhere;
+    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "one"});
+    const fs::path victim = elsewhere.path / "victim";
+    std::ofstream(victim) << "keep me";
+    fs::permissions(victim, fs::perms::all);  // 0777, as a trap
+    fs::create_symlink(victim, out.path / "Corvane.txt");
+    // A copy left by a crash goes; a file of the user that looks alike stays.
+    std::ofstream(out.path / "Corvane.txt.tmpAb12Cd") << "old copy";
+    std::ofstream(out.path / "notes.txt.tmpAb12Cd") << "the user's";
+
+    const mode_t oldMask = ::umask(0);
+    const auto r = ExportToFile(data.str(), out.str(), ExportFileFormat::Text, "");
+    ::umask(oldMask);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_EQ(fs::status(victim).permissions(), fs::perms::all);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out.path / "Corvane.txt")));
+    struct stat st {};
+    ASSERT_EQ(::stat((out.path / "Corvane.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, platform::ExportFileMode().mode);
+    EXPECT_FALSE(fs::exists(out.path / "Corvane.txt.tmpAb12Cd"));
+    EXPECT_TRUE(fs::exists(out.path / "notes.txt.tmpAb12Cd"));
 }
