@@ -83,6 +83,8 @@ public:
     std::string dataFolder;
     std::string programFolder;
     std::atomic<int> serviceInstalled{0};
+    // Whether the installed service runs, as last asked: 1 yes, 0 no, -1 not known.
+    std::atomic<int> serviceRunning{-1};
     PopupQueue popupQueue;
     SeverityCounts severityCounts{};
     SettingsStore settings;

@@ -31,6 +31,10 @@ CMainReBar::CMainReBar(QMenu* helpMenu, QWidget* parent) : QWidget(parent) {
         "QToolButton { color: white; background: transparent; border: none; padding: 2px; }"
         "QToolButton:hover { background: rgba(255,255,255,38); border-radius: 4px; }"
         "QToolButton:pressed { background: rgba(255,255,255,64); }"
+        // The page on show, and the button the keyboard is on, are marked.
+        "QToolButton:checked { background: rgba(255,255,255,56); border-radius: 4px; "
+        "border-bottom: 3px solid white; }"
+        "QToolButton:focus { border: 1px dotted white; border-radius: 4px; }"
         "QToolButton::menu-button { border: none; width: 14px; }");
 
     struct Def {
@@ -62,10 +66,21 @@ CMainReBar::CMainReBar(QMenu* helpMenu, QWidget* parent) : QWidget(parent) {
         b->setGeometry(x, 8, d.width, 52);
         x += d.width;
         connect(b, &QToolButton::clicked, this, d.signal);
+        if (QString(d.name) != "helpButton") {
+            b->setCheckable(true);
+            b->setAutoExclusive(true);
+            pageButtons_.push_back(b);
+        }
         if (QString(d.name) == "helpButton") {
             b->setMenu(helpMenu);
             b->setPopupMode(QToolButton::MenuButtonPopup);
         }
+    }
+}
+
+void CMainReBar::SetCurrent(int button) {
+    for (int i = 0; i < static_cast<int>(pageButtons_.size()); ++i) {
+        pageButtons_[static_cast<size_t>(i)]->setChecked(i == button);
     }
 }
 

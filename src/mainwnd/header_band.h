@@ -2,6 +2,7 @@
 
 #include <QToolButton>
 #include <QWidget>
+#include <vector>
 
 class QMenu;
 
@@ -26,6 +27,9 @@ class CMainReBar : public QWidget {
 public:
     CMainReBar(QMenu* helpMenu, QWidget* parent = nullptr);
 
+    // Marks the button of the page on show: 0 Home, 1 Scan, 2 Reports, 3 Tools.
+    void SetCurrent(int button);
+
 signals:
     void homeClicked();
     void scanClicked();
@@ -35,6 +39,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    std::vector<QToolButton*> pageButtons_;
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "config/settings_load.h"
 #include "config/toml_file.h"
 #include "host/app.h"
+#include "host/engine_keeper.h"
 #include "host/service_presence.h"
 #include "host/startup_load.h"
 #include "mainwnd/main_frame.h"
@@ -32,6 +34,9 @@
 namespace corvane {
 
 namespace {
+
+// How often a window engine that could not bind tries again.
+constexpr int kRetryMs = 5000;
 
 void Warn(const QString& text) {
     ShowMessageBox(nullptr, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::NoButton,
@@ -143,13 +148,37 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         app.SetEngineFailed([&frame](const std::string&) {
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
-        if (!app.StartEngineThread(&error)) {
-            problems << QString::fromStdString("Not running: " + error);
-            Warn(QString::fromStdString("Corvane cannot receive syslog messages: " + error));
-            error.clear();
-        }
     }
-    frame.HomePage()->SetMonitorProblem(problems.join("; "));
+    // The window's engine: a port that was taken is tried again every few
+    // seconds, and at once with "Start receiving".
+    EngineKeeper keeper(app);
+    CSyslogHomeDlg* home = frame.HomePage();
+    if (ownEngine && !keeper.Ensure().empty()) {
+        Warn(QString::fromStdString("Corvane cannot receive syslog messages: " + keeper.Problem() +
+                                    "\n\nIt tries again every few seconds."));
+    }
+    home->SetEngineProblem(QString::fromStdString(keeper.Problem()));
+    home->SetMonitorProblem(problems.join("; "));
+    ServiceWatch serviceWatch(app, service);
+    home->SetStartHandlers(
+        [&] { home->SetEngineProblem(QString::fromStdString(keeper.Ensure())); },
+        [&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            std::string why;
+            const bool started = service.StartService(&why);
+            QApplication::restoreOverrideCursor();
+            serviceWatch.Poke();
+            if (!started) Warn(QString::fromStdString("The service could not be started: " + why));
+        });
+    QTimer retry;
+    QObject::connect(&retry, &QTimer::timeout, home, [&] {
+        if (!keeper.Problem().empty()) {
+            home->SetEngineProblem(QString::fromStdString(keeper.Ensure()));
+        } else {
+            home->RefreshHomePage();  // the service's state may have changed
+        }
+    });
+    retry.start(kRetryMs);
 
     if (mode == RunMode::Interactive) {
         frame.show();

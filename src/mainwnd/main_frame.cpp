@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -54,6 +55,13 @@ CMainFrame::CMainFrame(CCorvaneApp& app, EventsModel& events, bool useTray, QWid
     connect(header_, &CMainReBar::reportsClicked, this, [this] { Navigate(Command::Reports); });
     connect(header_, &CMainReBar::toolsClicked, this, [this] { Navigate(Command::Tools); });
     connect(header_, &CMainReBar::helpClicked, this, [this] { Navigate(Command::Help); });
+    // The settings pages belong to Tools.
+    connect(view_, &CCorvaneView::pageShown, this,
+            [this](PageId id) { header_->SetCurrent(std::min(static_cast<int>(id), 3)); });
+    header_->SetCurrent(0);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setObjectName("helpShortcut");
+    connect(help, &QShortcut::activated, this, [this] { Navigate(Command::Help); });
     // The counters move on the reader threads; the page shows them after each batch.
     connect(&events_, &EventsModel::eventsChanged, this, [this] {
         if (home_->isVisible()) home_->RefreshHomePage();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/filters.h"
 #include "host/app.h"
 
 namespace corvane {
@@ -18,6 +19,19 @@ const std::array<const char*, kSeverityClassCount> kCountLabels = {
     "Information events:", "Debug events:",    "Unknown events:",
 };
 
+const char* const kNotReceivingBanner = "Corvane is not receiving syslog messages.";
+const char* const kServiceStopped = "Stopped: the system service is not running";
+
+std::string ExcludeAllWarning(const CCorvaneDoc& settings) {
+    for (const auto& [name, filter] : settings.excludeFilters) {
+        if (const MatchAllCondition all = ExcludeMatchesEverything(filter)) {
+            return "Exclude filter \"" + name + "\" drops every event: its " + all.field + " is " +
+                   all.value + ".";
+        }
+    }
+    return {};
+}
+
 int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvaneDoc& settings) {
     int level = 0;
     for (int c = 0; c < kSeverityClassCount; ++c) {
@@ -26,7 +40,8 @@ int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvane
     return std::clamp(level, 0, 2);
 }
 
-HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem) {
+HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem,
+                             const std::string& engineProblem) {
     HomeStatus s;
     // Each counter is read once, so the level matches the numbers shown.
     for (int c = 0; c < kSeverityClassCount; ++c) s.counts[c] = app.severityCounts[c].load();
@@ -38,6 +53,17 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
         const std::string stopped = "Not running: the receive loop stopped: " + failure;
         s.monitor = monitorProblem.empty() ? stopped : monitorProblem + "; " + stopped;
     }
+    if (!engineProblem.empty()) {
+        s.monitor = s.monitor == "Running" ? engineProblem : s.monitor + "; " + engineProblem;
+        s.offer = MonitorOffer::StartReceiving;
+    } else if (s.monitor == "Running" && app.serviceInstalled && app.serviceRunning.load() == 0) {
+        s.monitor = kServiceStopped;
+        s.offer = MonitorOffer::StartService;
+    }
+    s.receiving = s.monitor == "Running";
+    s.banner = s.receiving ? kBannerTexts[s.level] : kNotReceivingBanner;
+    if (!s.receiving) s.level = std::max(s.level, 1);
+    s.filterWarning = ExcludeAllWarning(*settings);
     s.actions = settings->actions.empty() ? "Do not use actions" : "Actions enabled";
     s.exportText = settings->textExportFolder.empty() && settings->dbLocation.empty()
                        ? "Do not use export"

@@ -10,10 +10,17 @@ namespace corvane {
 class CCorvaneApp;
 
 // What the home page shows, computed without a window.
+// What the monitor line offers to do about a stop in receiving.
+enum class MonitorOffer { None, StartReceiving, StartService };
+
 struct HomeStatus {
-    int level = 0;  // 0 Normal, 1 Moderate, 2 Severe: picks the banner
+    int level = 0;  // 0 Normal, 1 Moderate, 2 Severe: picks the banner's colours
+    std::string banner;
     std::array<int, kSeverityClassCount> counts{};
+    bool receiving = true;
     std::string monitor;
+    MonitorOffer offer = MonitorOffer::None;
+    std::string filterWarning;  // an exclude filter drops every event; empty when none
     std::string actions;
     std::string exportText;
     std::string version;
@@ -25,7 +32,18 @@ int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvane
 
 // `monitorProblem` is empty while the monitor works, otherwise why it does not.
 // An engine of this process whose receive loop stopped by itself is named too.
-HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem);
+// `engineProblem`: why this window's own engine could not start, empty when
+// it runs or none is wanted. Nothing received (any problem, or an installed
+// service that is stopped) never shows the all-clear banner.
+HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem,
+                             const std::string& engineProblem = {});
+
+// 'Exclude filter "NAME" drops every event: its Facility is *.' for the first
+// exclude filter that matches everything; empty when none does.
+std::string ExcludeAllWarning(const CCorvaneDoc& settings);
+
+extern const char* const kNotReceivingBanner;
+extern const char* const kServiceStopped;
 
 extern const std::array<const char*, 3> kBannerTexts;
 extern const std::array<const char*, kSeverityClassCount> kCountLabels;

@@ -335,8 +335,11 @@ QWidget* CSyslogToolsOptions::BuildPopup(QWidget* parent) {
     popupCheck_->setObjectName("popupCheck");
     popupSeconds_ = CountBox("popupSeconds", body);
     auto* seconds = new QHBoxLayout;
+    seconds->setSpacing(6);
     seconds->addWidget(popupSeconds_);
-    seconds->addWidget(new QLabel("second(s)", body));
+    auto* secondsLabel = new QLabel("second(s)", body);
+    secondsLabel->setObjectName("popupSecondsLabel");
+    seconds->addWidget(secondsLabel);
     seconds->addStretch(1);
     popupTree_ = CheckTree("popupTree", PopupTreeTexts, body);
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -176,4 +177,36 @@ TEST(MainFrame, MinimumSize) {
     f.frame.resize(500, 300);
     EXPECT_GE(f.frame.width(), 790);
     EXPECT_GE(f.frame.height(), 560);
+}
+
+// The toolbar marks the page on show (settings pages under Tools), and F1
+// opens help.
+TEST(MainFrame, ToolbarMarksThePageAndF1OpensHelp) {
+    EnsureApp();
+    FrameFixture f;
+    f.frame.show();
+    auto checked = [&] {
+        std::string on;
+        for (const char* name : {"homeButton", "scanButton", "reportsButton", "toolsButton"}) {
+            if (f.frame.findChild<QToolButton*>(name)->isChecked()) on += name;
+        }
+        return on;
+    };
+    EXPECT_EQ(checked(), "homeButton");
+    f.frame.Navigate(Command::Scan);
+    EXPECT_EQ(checked(), "scanButton");
+    f.frame.Navigate(Command::Export);
+    EXPECT_EQ(checked(), "toolsButton");
+    f.frame.Navigate(Command::Reports);
+    EXPECT_EQ(checked(), "reportsButton");
+
+    f.frame.activateWindow();
+    QApplication::setActiveWindow(&f.frame);
+    QTest::keyClick(&f.frame, Qt::Key_F1);
+    QWidget* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "helpWindow" && w->isVisible()) help = w;
+    }
+    ASSERT_NE(help, nullptr);
+    help->hide();
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 #include "host/app.h"
 #include "mainwnd/pictures.h"
@@ -55,7 +56,23 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     for (int i = 0; i < 4; ++i) {
         statusLabels_[i] = AddLabel(labels[i], QString(names[i]).replace("Value", "Label"), false);
         statusValues_[i] = AddLabel("", names[i], true);
+        statusValues_[i]->setWordWrap(true);  // a long reason wraps instead of running off
     }
+    startReceiving_ = new QPushButton("Start receiving", this);
+    startReceiving_->setObjectName("startReceivingButton");
+    startService_ = new QPushButton("Start service", this);
+    startService_->setObjectName("startServiceButton");
+    for (QPushButton* b : {startReceiving_, startService_}) b->hide();
+    connect(startReceiving_, &QPushButton::clicked, this, [this] {
+        if (onStartReceiving_) onStartReceiving_();
+    });
+    connect(startService_, &QPushButton::clicked, this, [this] {
+        if (onStartService_) onStartService_();
+    });
+    filterWarning_ = AddLabel("", "filterWarning", true);
+    filterWarning_->setWordWrap(true);
+    filterWarning_->setStyleSheet("color: #b00000; font-weight: bold;");
+    filterWarning_->hide();
     RefreshHomePage();
 }
 
@@ -67,7 +84,18 @@ QLabel* CSyslogHomeDlg::AddLabel(const QString& text, const QString& name, bool 
 }
 
 QString CSyslogHomeDlg::BannerText() const {
-    return kBannerTexts[homeLevel_];
+    return banner_;
+}
+
+void CSyslogHomeDlg::SetEngineProblem(const QString& problem) {
+    engineProblem_ = problem.toStdString();
+    RefreshHomePage();
+}
+
+void CSyslogHomeDlg::SetStartHandlers(std::function<void()> startReceiving,
+                                      std::function<void()> startService) {
+    onStartReceiving_ = std::move(startReceiving);
+    onStartService_ = std::move(startService);
 }
 
 void CSyslogHomeDlg::SetMonitorProblem(const QString& problem) {
@@ -76,9 +104,11 @@ void CSyslogHomeDlg::SetMonitorProblem(const QString& problem) {
 }
 
 void CSyslogHomeDlg::RefreshHomePage() {
-    const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_);
-    const bool levelChanged = s.level != homeLevel_;
+    const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_, engineProblem_);
+    const QString banner = QString::fromStdString(s.banner);
+    const bool levelChanged = s.level != homeLevel_ || banner != banner_;
     homeLevel_ = s.level;
+    banner_ = banner;
     SettingsSnapshot settings = app_.settings.Get();
     for (int c = 0; c < kSeverityClassCount; ++c) {
         countValues_[c]->setText(QString::number(s.counts[c]));
@@ -91,11 +121,15 @@ void CSyslogHomeDlg::RefreshHomePage() {
     }
     statusValues_[0]->setText(QString::fromStdString(s.monitor));
     statusValues_[0]->setToolTip(statusValues_[0]->text());
-    statusValues_[0]->setStyleSheet(monitorProblem_.empty() ? ""
-                                                            : "color: #b00000; font-weight: bold;");
+    statusValues_[0]->setStyleSheet(s.receiving ? "" : "color: #b00000; font-weight: bold;");
+    startReceiving_->setVisible(s.offer == MonitorOffer::StartReceiving);
+    startService_->setVisible(s.offer == MonitorOffer::StartService);
+    filterWarning_->setText(QString::fromStdString(s.filterWarning));
+    filterWarning_->setVisible(!s.filterWarning.empty());
     statusValues_[1]->setText(QString::fromStdString(s.actions));
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
     statusValues_[3]->setText(QString::fromStdString(s.version));
+    LayOutStatus();
     if (levelChanged) update();
 }
 
@@ -104,25 +138,55 @@ void CSyslogHomeDlg::showEvent(QShowEvent*) {
 }
 
 void CSyslogHomeDlg::resizeEvent(QResizeEvent*) {
-    const int W = width(), H = height();
     for (int c = 0; c < kSeverityClassCount; ++c) {
         const int y = kCountTop + c * kCountStep;
         countIcons_[c]->setGeometry(45, y + 1, 16, 16);
         countLabels_[c]->setGeometry(70, y, 150, 18);
         countValues_[c]->setGeometry(220, y, 70, 18);
     }
-    statusTitle_->setGeometry(10, H - 112, W - 60, 18);
+    LayOutStatus();
+}
+
+// The status block grows upwards from the bottom as its texts wrap.
+void CSyslogHomeDlg::LayOutStatus() {
+    const int W = width(), H = height();
+    const int valueW = std::max(100, W - 260);
+    QPushButton* offer = startReceiving_->isVisibleTo(this) ? startReceiving_
+                         : startService_->isVisibleTo(this) ? startService_
+                                                            : nullptr;
+    std::array<int, 4> widths{}, heights{};
+    int total = 0;
     for (int i = 0; i < 4; ++i) {
-        const int y = H - 84 + i * 18;
-        statusLabels_[i]->setGeometry(45, y, 150, 17);
-        statusValues_[i]->setGeometry(200, y, std::max(100, W - 220), 17);
+        widths[i] = i == 0 && offer ? std::max(80, valueW - offer->sizeHint().width() - 8) : valueW;
+        heights[i] = std::max(17, statusValues_[i]->heightForWidth(widths[i]));
+        if (i == 0 && offer) heights[i] = std::max(heights[i], offer->sizeHint().height());
+        total += heights[i] + 1;
     }
+    const int frameH = total + 22;
+    statusFrame_ = QRect(10, H - 12 - frameH, W - 50, frameH);
+    int y = statusFrame_.top() + 10;
+    for (int i = 0; i < 4; ++i) {
+        statusLabels_[i]->setGeometry(45, y, 150, 17);
+        statusValues_[i]->setGeometry(200, y, widths[i], heights[i]);
+        if (i == 0 && offer)
+            offer->setGeometry(200 + widths[i] + 8, y - 2, offer->sizeHint().width(),
+                               offer->sizeHint().height());
+        y += heights[i] + 1;
+    }
+    int top = statusFrame_.top() - 22;
+    statusTitle_->setGeometry(10, top, W - 60, 18);
+    if (filterWarning_->isVisibleTo(this)) {
+        const int h = std::max(17, filterWarning_->heightForWidth(W - 70));
+        top -= h + 4;
+        filterWarning_->setGeometry(13, top, W - 70, h);
+    }
+    update();
 }
 
 void CSyslogHomeDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int W = width(), H = height();
+    const int W = width();
     const BannerStyle& style = kBanner[homeLevel_];
 
     // The banner: the level's colour fading to white across the page.
@@ -150,7 +214,7 @@ void CSyslogHomeDlg::paintEvent(QPaintEvent*) {
     // The status block's frame.
     p.setPen(QPen(QColor(200, 208, 220), 1));
     p.setBrush(QColor(248, 250, 253));
-    p.drawRoundedRect(QRectF(10.5, H - 92.5, W - 50, 80), 5, 5);
+    p.drawRoundedRect(QRectF(statusFrame_).translated(0.5, 0.5), 5, 5);
 }
 
 }  // namespace corvane

@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "engine/event_record.h"
+
+class QPushButton;
 
 namespace corvane {
 
@@ -21,6 +24,10 @@ public:
     void RefreshHomePage();
     // Why events are not being received; empty while they are.
     void SetMonitorProblem(const QString& problem);
+    // Why this window's own engine is not running; empty while it runs.
+    void SetEngineProblem(const QString& problem);
+    // What "Start receiving" and "Start service" do.
+    void SetStartHandlers(std::function<void()> startReceiving, std::function<void()> startService);
     int HomeLevel() const { return homeLevel_; }
     QString BannerText() const;
 
@@ -31,10 +38,19 @@ protected:
 
 private:
     QLabel* AddLabel(const QString& text, const QString& name, bool value);
+    void LayOutStatus();
 
     CCorvaneApp& app_;
     int homeLevel_ = 0;
+    QString banner_;
     std::string monitorProblem_;
+    std::string engineProblem_;
+    QPushButton* startReceiving_ = nullptr;
+    QPushButton* startService_ = nullptr;
+    QLabel* filterWarning_ = nullptr;
+    QRect statusFrame_;
+    std::function<void()> onStartReceiving_;
+    std::function<void()> onStartService_;
     std::array<QLabel*, kSeverityClassCount> countIcons_{};
     std::array<int, kSeverityClassCount> countIconLevel_{};
     std::array<QLabel*, kSeverityClassCount> countLabels_{};

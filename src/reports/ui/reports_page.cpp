@@ -50,7 +50,8 @@ CSyslogReportsDlg::CSyslogReportsDlg(ReportsPageContext context, QWidget* parent
 
     auto* picture = new QLabel(this);
     picture->setObjectName("reportsPicture");
-    picture->setPixmap(pictures::Toolbar("reports").pixmap(32, 32));
+    // The toolbar's white picture would vanish on the white page.
+    picture->setPixmap(pictures::AppIcon().pixmap(32, 32));
     auto* title = new QLabel("Reports", this);
     title->setObjectName("reportsTitle");
     QFont titleFont("Arial");

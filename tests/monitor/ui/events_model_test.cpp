@@ -1,17 +1,24 @@
 #include "monitor/ui/events_model.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <thread>
 
 #include "config/date_format.h"
+#include "engine/engine_test_util.h"
 #include "host/app.h"
+#include "host/engine_keeper.h"
 #include "monitor/monitor_message.h"
 #include "monitor/ui/home_page.h"
+#include "platform/fake_service_control.h"
 
 using namespace corvane;
 
@@ -118,4 +125,93 @@ TEST(HomePage, CountsBannerAndStatusFollowTheCounters) {
     EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(),
               "Not running: cannot bind UDP port 514");
     EXPECT_EQ(page.findChild<QLabel*>("versionValue")->text(), "System program 4.7");
+}
+
+// Not receiving is never the all-clear: the reason wraps on the monitor line,
+// the banner says so, and "Start receiving" starts the engine once the port
+// is free again.
+TEST(HomePage, EngineThatCouldNotBindOffersStartReceiving) {
+    EnsureApp();
+    corvane::testing::TempDir dir;
+    const int port = corvane::testing::FreeUdpPort();
+    setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
+    setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
+    CCorvaneApp app;
+    unsetenv("CORVANE_DATA_DIR");
+    // Someone else holds the port.
+    int holder = ::socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    EngineKeeper keeper(app);
+    CSyslogHomeDlg page(app);
+    page.SetStartHandlers([&] { page.SetEngineProblem(QString::fromStdString(keeper.Ensure())); },
+                          {});
+    page.resize(560, 450);
+    page.show();
+    page.SetEngineProblem(QString::fromStdString(keeper.Ensure()));
+    ASSERT_FALSE(keeper.Problem().empty());
+    auto* monitor = page.findChild<QLabel*>("monitorValue");
+    EXPECT_TRUE(monitor->text().startsWith("Not running: ")) << monitor->text().toStdString();
+    EXPECT_GT(monitor->height(), 20) << "the reason wraps instead of being cut off";
+    EXPECT_EQ(page.BannerText(), "Corvane is not receiving syslog messages.");
+    auto* start = page.findChild<QPushButton*>("startReceivingButton");
+    ASSERT_TRUE(start->isVisible());
+
+    ::close(holder);
+    start->click();
+    EXPECT_EQ(monitor->text(), "Running");
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_EQ(page.BannerText(), "No unwanted or harmful events detected.");
+    EXPECT_TRUE(app.EngineRunning());
+    app.StopEngineThread(2000);
+    unsetenv("CORVANE_SYSLOG_PORT");
+}
+
+TEST(HomePage, StoppedServiceIsShownAndCanBeStarted) {
+    EnsureApp();
+    CCorvaneApp app;
+    app.serviceInstalled = 1;
+    platform::FakeServiceControl service;
+    service.installed = true;
+    ServiceWatch watch(app, service, 20);
+    CSyslogHomeDlg page(app);
+    page.SetStartHandlers({}, [&] {
+        service.StartService(nullptr);
+        watch.Poke();
+    });
+    page.resize(700, 450);
+    page.show();
+    ASSERT_TRUE(corvane::testing::WaitFor([&] { return app.serviceRunning.load() == 0; }));
+    page.RefreshHomePage();
+    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(),
+              "Stopped: the system service is not running");
+    EXPECT_EQ(page.BannerText(), "Corvane is not receiving syslog messages.");
+    auto* start = page.findChild<QPushButton*>("startServiceButton");
+    ASSERT_TRUE(start->isVisible());
+    start->click();
+    ASSERT_TRUE(corvane::testing::WaitFor([&] { return app.serviceRunning.load() == 1; }));
+    page.RefreshHomePage();
+    EXPECT_EQ(page.findChild<QLabel*>("monitorValue")->text(), "Running");
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_EQ(service.calls, std::vector<std::string>{"start"});
+}
+
+TEST(HomePage, ExcludeFilterThatDropsEverythingIsWarnedAbout) {
+    EnsureApp();
+    CCorvaneApp app;
+    CSyslogHomeDlg page(app);
+    page.resize(700, 450);
+    page.show();
+    auto* warning = page.findChild<QLabel*>("filterWarning");
+    EXPECT_FALSE(warning->isVisible());
+    CCorvaneDoc doc;
+    doc.excludeFilters["Drop cron"] = {"0.0.0.0", "0", "*", "*", "*CMD*"};
+    app.settings.Replace(doc);
+    page.RefreshHomePage();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(),
+              "Exclude filter \"Drop cron\" drops every event: its Facility is *.");
 }
