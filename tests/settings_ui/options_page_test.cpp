@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -362,4 +363,14 @@ TEST(OptionsPage, LeavingWithUnsavedChangesAsksSaveDiscardOrCancel) {
     EXPECT_EQ(asked.size(), 3u);
     EXPECT_EQ(w.frame->View()->CurrentPage(), PageId::Reports);
     SetSettingsQuestionHandler(nullptr);
+}
+
+TEST(OptionsPage, SecondsLabelKeepsItsDistance) {
+    Window w(Stored());
+    w.frame->Navigate(Command::Options);
+    auto* box = w.Find<QSpinBox>("popupSeconds");
+    auto* label = w.Find<QLabel>("popupSecondsLabel");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->x() - (box->x() + box->width()), 4);
 }

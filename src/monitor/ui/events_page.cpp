@@ -172,6 +172,19 @@ void CSyslogScanDlg::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - kBandHeight, width(), kBandHeight), kBandGrey);
 }
 
+void CSyslogScanDlg::showEvent(QShowEvent*) {
+    FitDateColumn();
+}
+
+void CSyslogScanDlg::FitDateColumn() {
+    // A late, two-digit moment gives the widest text of most formats.
+    const QString sample = QString::fromStdString(
+        FormatDisplayDate(1766698088, app_.settings.Get()->dateTimeFormat));  // 25 Dec 2025 21:28
+    const int needed =
+        list_->fontMetrics().horizontalAdvance(sample + "  ") + list_->iconSize().width() + 16;
+    list_->horizontalHeader()->resizeSection(EventsModel::DateColumn, std::max(150, needed));
+}
+
 QMessageBox::StandardButton CSyslogScanDlg::Ask(QMessageBox::Icon icon, const QString& text) {
     if (prompt_) return prompt_(icon, text);
     // Deleting for good is never the default answer.

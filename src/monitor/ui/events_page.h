@@ -48,8 +48,12 @@ public:
     // The selected rows when more than one is selected, else every row.
     std::vector<std::vector<std::string>> RowsForExport() const;
 
+    // Widens the Date column to the current format's longest text.
+    void FitDateColumn();
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text);

@@ -301,3 +301,15 @@ TEST(EventsPage, LinksNavigateAndTestSyslogSendsTheDatagram) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "<191>Nostrelle Corvane - Test message");
 }
+
+// A four-digit year with seconds and AM/PM fits its column.
+TEST(EventsPage, DateColumnFitsItsText) {
+    EnsureApp();
+    Fixture f("%m/%d/%Y %I:%M:%S %p");
+    f.Store("2023-11-14.log", {{"1700000000", "Kernel.Error", "h", "m"}});
+    f.page.show();
+    const int width = f.page.List()->horizontalHeader()->sectionSize(EventsModel::DateColumn);
+    const QString text = f.Cell(0, EventsModel::DateColumn);
+    EXPECT_GE(width, f.page.List()->fontMetrics().horizontalAdvance(text) + 16 + 8)
+        << text.toStdString();
+}
