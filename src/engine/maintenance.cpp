@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "engine/event_record.h"
-#include "engine/line_spill.h"
 #include "engine/log_store.h"
+#include "engine/record_spill.h"
 
 namespace corvane {
 namespace {
@@ -107,7 +107,7 @@ RemovalResult RemoveExpiredEvents(const std::string& dataFolder, const RemovalRu
                                   const std::atomic<bool>* cancel) {
     RemovalResult total;
     // The removed lines wait here until their file is rewritten.
-    LineSpill removed(dataFolder);
+    RecordSpill removed(dataFolder);
     for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
         if (cancel && cancel->load()) break;
         removed.Clear();

@@ -24,19 +24,16 @@ inline constexpr const char* kDefaultExportTable = "Corvane";
 // without a stored event deleted. A row whose event is stored with another
 // date text (a new date format or locale) gets its Occurrence updated in
 // place instead of being deleted and inserted again, so the table's own
-// columns and triggers see no new rows. The table is read once and compared
-// in memory; changes go in one transaction. Every value is a bound parameter.
-// When a statement fails inside the transaction (a row the table cannot
-// hold), the run is rolled back and redone row by row, so one bad row never
-// blocks the others.
+// columns and triggers see no new rows. Memory stays bounded by digests: the
+// stored events are read twice in chunks and kept as 16-byte row digests,
+// the table is read once, and only its rows that no stored event has are set
+// aside, on disk in the data folder. Changes go in one transaction; every
+// value is a bound parameter. When a statement fails inside the transaction
+// (a row the table cannot hold), the run is rolled back and redone row by
+// row, so one bad row never blocks the others.
 DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string& dbLocation,
                                 const std::string& dateTimeFormat,
                                 const std::string& table = kDefaultExportTable,
                                 const std::atomic<bool>* cancel = nullptr);
-
-// The same with the stored events already made into rows.
-DbExportResult SyncRowsToDatabase(const std::vector<ExportRow>& rows, const std::string& dbLocation,
-                                  const std::string& table = kDefaultExportTable,
-                                  const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace corvane
