@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "config/date_format.h"
 #include "db_test_target.h"
+#include "engine/log_store.h"
 #include "engine/maintenance.h"
+#include "platform/safe_file.h"
 
 using namespace corvane;
 using namespace corvane::exporttest;
@@ -163,6 +166,65 @@ TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
     EXPECT_EQ(rows.size(), GetParam() == "SQLite" ? 3u : 2u);
     // The refused row makes the run report a failure, for the journal.
     EXPECT_EQ(result.ok, GetParam() == "SQLite") << result.error;
+}
+
+// More changes than fit the memory the run keeps: the table rows without a
+// stored twin go through the spill file, and the table still ends equal to
+// the stored events.
+TEST_P(DbExport, ManyChangesAtOnceGoThroughTheSpill) {
+    const std::string tail(160, 'm');
+    std::string lines;
+    for (int i = 0; i < 8000; ++i) {
+        lines += FormatLogLine(
+            {std::to_string(1700000000 + i), "User.Notice", "h", std::to_string(i) + tail});
+    }
+    ASSERT_TRUE(logstore::Append((data_.path / "2023-11-14.log").string(), lines));
+    DbExportResult first = Export();
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(first.inserted, 8000u);
+
+    // Half the events go, one arrives, and every date text changes.
+    logstore::Rewrite((data_.path / "2023-11-14.log").string(), [](std::string_view line) {
+        return ParseEventTime(ParseLogLine(line).time) % 2 == 0;
+    });
+    Add({"1800000000", "User.Notice", "h", "new"});
+    DbExportResult changed = Export("%d.%m.%Y %H:%M:%S");
+    ASSERT_TRUE(changed.ok) << changed.error;
+    EXPECT_EQ(changed.updated, 4000u);
+    EXPECT_EQ(changed.deleted, 4000u);
+    EXPECT_EQ(changed.inserted, 1u);
+    std::multiset<RowTuple> want;
+    for (int i = 0; i < 8000; i += 2) {
+        want.insert({FormatDisplayDate(1700000000 + i, "%d.%m.%Y %H:%M:%S"), "User.Notice", "h",
+                     std::to_string(i) + tail});
+    }
+    want.insert({FormatDisplayDate(1800000000, "%d.%m.%Y %H:%M:%S"), "User.Notice", "h", "new"});
+    EXPECT_EQ(target_->Rows(), want);
+}
+
+// The driver follows links; a link planted where the database file goes is
+// refused, and a new file gets the export mode whatever the umask.
+TEST(DbExportLocation, ALocalDatabaseFileIsNeverALink) {
+    TempDir data, out, elsewhere;
+    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
+    const fs::path victim = elsewhere.path / "victim";
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, out.path / "events.db");
+    const std::string linked = "Driver=SQLite3;Database=" + (out.path / "events.db").string() + ";";
+    DbExportResult refused = ExportToDatabase(data.str(), linked, kPattern, "Corvane");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("is a symbolic link"), std::string::npos) << refused.error;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+
+    const mode_t old = ::umask(0);
+    const std::string fresh = "DRIVER={SQLite3};DATABASE=" + (out.path / "new.db").string() + ";";
+    DbExportResult made = ExportToDatabase(data.str(), fresh, kPattern, "Corvane");
+    ::umask(old);
+    ASSERT_TRUE(made.ok) << made.error;
+    struct stat st {};
+    ASSERT_EQ(::lstat((out.path / "new.db").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, platform::ExportFileMode().mode);
 }
 
 TEST(DbExportLocation, UnusableLocationFailsQuietly) {
