@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/app.h"
+#include "platform/safe_file.h"
 #include "platform/stop_signal.h"
 
 namespace corvane {
@@ -84,8 +85,12 @@ bool CSyslogScanThread::Start(std::string* error) {
     ::unlink(temp.c_str());
     // Bound under a private name and renamed over the old path, so the path
     // never names a half-made socket and a stale one is replaced in one step.
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(temp.c_str(), 0660) != 0 || ::listen(fd, 16) != 0 ||
+    // The mode is set on the socket first (bind applies only the umask to it)
+    // and then on the file without following a link: the group may write the
+    // folder and could have put one under the private name.
+    if (::fchmod(fd, 0660) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        !platform::SetOwnSocketMode(temp, 0660) || ::listen(fd, 16) != 0 ||
         ::rename(temp.c_str(), path_.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         ::close(fd);

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/safe_file.h"
 
 namespace corvane::platform {
 
@@ -54,7 +57,10 @@ int ListenLocal(const std::string& path, std::string* error) {
         return -1;
     }
     ::unlink(path.c_str());  // the caller holds the lock, so a socket file left here is stale
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    // Only the owner connects (root passes anyway): the mode is set on the
+    // socket before bind, which applies no more than the umask to it.
+    if (::fchmod(fd, 0600) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
         if (error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
@@ -102,7 +108,8 @@ int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* requ
 
 int TryLockFile(const std::string& path, mode_t mode, bool* busy, std::string* error) {
     *busy = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    // A FIFO or a link planted under the name must neither hang nor lead elsewhere.
+    int fd = OpenRegularFile(path, O_RDWR | O_CREAT, mode);
     if (fd < 0) {
         if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
         return -1;

@@ -232,4 +232,21 @@ void ApplyFileMode(int fd, const SharedFileMode& mode) {
     ::fchmod(fd, mode.mode);
 }
 
+bool SetOwnSocketMode(const std::string& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())) {
+        errno = EPERM;
+        ok = false;
+    }
+    // The descriptor names that very file; chmod through it follows nothing else.
+    if (ok) ok = ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), mode) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
 }  // namespace corvane::platform

@@ -68,4 +68,10 @@ SharedFileMode ExportFileMode();
 // Gives an open file that mode and group (the group as far as allowed).
 void ApplyFileMode(int fd, const SharedFileMode& mode);
 
+// Sets the mode of a socket file this process has just bound, whatever the
+// umask gave it, without following a link: the file must be a socket of our
+// own, as someone who may write the folder could have put something else
+// under the name meanwhile. False (errno set) otherwise.
+bool SetOwnSocketMode(const std::string& path, mode_t mode);
+
 }  // namespace corvane::platform

@@ -292,3 +292,23 @@ TEST(MonitorServer, SocketPathRules) {
         EXPECT_EQ(ReadFile(f.Socket()), "keep me");
     }
 }
+
+// The group reaches the monitor socket whatever the umask of the window.
+TEST(MonitorServer, SocketIsSharedWithTheGroupUnderAnyUmask) {
+    ServerFixture f;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::umask(077);
+        CSyslogScanThread server(f.app, f.list, f.Socket(), f.app.monitorStop);
+        if (!server.Start(nullptr)) ::_exit(1);
+        struct stat st {};
+        const bool shared = ::lstat(f.Socket().c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+                            (st.st_mode & 0777) == 0660;
+        f.app.monitorStop.Set();
+        server.Join();
+        ::_exit(shared ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

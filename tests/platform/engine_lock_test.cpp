@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -58,4 +59,23 @@ TEST(EngineLock, InterfaceThatDoesNotAnswerKeepsTheServiceOut) {
     EngineLock service(dir.path());
     EXPECT_FALSE(service.AcquireTakingOver(EngineRole::Service, 200, &error));
     EXPECT_FALSE(service.Held());
+}
+
+// Something planted as engine.lock by a member of the folder's group neither
+// hangs the start (a FIFO) nor leads to another file (a link).
+TEST(EngineLock, APlantedLockFileIsRefusedNotFollowed) {
+    TempDir dir;
+    const std::string lock = dir.path() + "/engine.lock";
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0660), 0);
+    EngineLock engine(dir.path());
+    std::string error;
+    EXPECT_FALSE(engine.TryAcquire(EngineRole::Service, &error));
+    EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    const std::string target = dir.path() + "/target";
+    std::ofstream(target) << "keep";
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    EXPECT_FALSE(engine.TryAcquire(EngineRole::Service, &error));
+    EXPECT_EQ(ReadFile(target), "keep");
 }

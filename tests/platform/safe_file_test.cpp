@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -101,4 +104,31 @@ TEST(SafeFile, ReplacementIsAllOrNothingAndRespectsAnExistingName) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0660u);  // whatever the umask
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A name that no longer holds our socket (a link, someone else's file) gets
+// no mode: a link's target stays as it was.
+TEST(SafeFile, SocketModeIsSetOnlyOnOurOwnSocket) {
+    TempDir dir;
+    const std::string socketPath = dir.path() + "/s.sock";
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_TRUE(platform::SetOwnSocketMode(socketPath, 0660));
+    struct stat st {};
+    ASSERT_EQ(::lstat(socketPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    ::close(fd);
+
+    const std::string target = dir.path() + "/target";
+    std::ofstream(target) << "x";
+    ::chmod(target.c_str(), 0600);
+    const std::string link = dir.path() + "/planted.sock";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(platform::SetOwnSocketMode(link, 0666));
+    EXPECT_FALSE(platform::SetOwnSocketMode(target, 0666));  // not a socket
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
