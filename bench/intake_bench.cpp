@@ -25,24 +25,16 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench_process.h"
 
 namespace {
 
+using corvane::bench::CpuSeconds;
+using corvane::bench::FreeUdpPort;
+using corvane::bench::Spawn;
+using corvane::bench::WaitUntil;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-int FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 bool PortTaken(int port) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -53,37 +45,6 @@ bool PortTaken(int port) {
     const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
     ::close(fd);
     return taken;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const std::string& stderrPath) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp, argv;
-    for (auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
-    envp.push_back(nullptr);
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!ready()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 uintmax_t FolderBytes(const std::string& folder, const std::string& extension) {
@@ -113,56 +74,14 @@ size_t FolderLines(const std::string& folder, const std::string& extension) {
 // Sends `count` datagrams of about 100 bytes with sendmmsg, as fast as one
 // thread can. Returns the number the kernel took.
 size_t SendBurst(int port, size_t count) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    constexpr size_t kBatch = 256;
-    std::vector<std::string> texts(kBatch);
-    std::vector<iovec> iov(kBatch);
-    std::vector<mmsghdr> msgs(kBatch);
+    corvane::bench::NumberedSender sender(port, "intake message");
     size_t sent = 0;
     while (sent < count) {
-        const size_t n = std::min(kBatch, count - sent);
-        for (size_t i = 0; i < n; ++i) {
-            char text[128];
-            int len = std::snprintf(text, sizeof text,
-                                    "<14>Dec 12 15:00:00 benchhost bench[4242]: intake message "
-                                    "%09zu user=alice action=login ok",
-                                    sent + i);
-            texts[i].assign(text, static_cast<size_t>(len));
-            iov[i] = {texts[i].data(), texts[i].size()};
-            msgs[i] = {};
-            msgs[i].msg_hdr.msg_iov = &iov[i];
-            msgs[i].msg_hdr.msg_iovlen = 1;
-        }
-        int done = ::sendmmsg(fd, msgs.data(), static_cast<unsigned>(n), 0);
-        if (done < 0) {
-            if (errno == EINTR || errno == ENOBUFS || errno == EAGAIN) continue;
-            break;
-        }
-        sent += static_cast<size_t>(done);
+        const size_t done = sender.Send(sent, std::min<size_t>(256, count - sent));
+        if (done == 0) break;
+        sent += done;
     }
-    ::close(fd);
     return sent;
-}
-
-// CPU seconds (user + system) a process has used, all its threads together.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
 struct Result {

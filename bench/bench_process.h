@@ -1,0 +1,138 @@
+#pragma once
+
+// Process and socket helpers for the benchmarks that drive the real program.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/process_test_util.h"
+
+extern char** environ;
+
+namespace corvane::bench {
+
+// The tests' free-port finder serves here too.
+using testing::FreeUdpPort;
+
+// Starts a program (found on PATH) with extra environment, stderr to a file
+// and stdout to /dev/null. Returns its pid, -1 on failure.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                   const std::string& stderrPath) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<std::string> words = args;
+    std::vector<char*> envp, argv;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (auto& a : words) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// CPU seconds (user + system) a process has used, all its threads together.
+inline double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Sends numbered syslog datagrams of about 100 bytes to a loopback port,
+// a batch per sendmmsg call. The number follows `word` ("bench 000000042").
+class NumberedSender {
+public:
+    NumberedSender(int port, std::string word)
+        : fd_(::socket(AF_INET, SOCK_DGRAM, 0)), word_(std::move(word)) {
+        int size = 8 << 20;
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    ~NumberedSender() { ::close(fd_); }
+    NumberedSender(const NumberedSender&) = delete;
+    NumberedSender& operator=(const NumberedSender&) = delete;
+
+    // Sends numbers first .. first + n - 1; returns how many the kernel took.
+    size_t Send(size_t first, size_t n) {
+        texts_.resize(n);
+        iov_.resize(n);
+        msgs_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            char text[160];
+            const int len = std::snprintf(
+                text, sizeof text,
+                "<14>Dec 12 15:00:00 benchhost bench[4242]: %s %09zu user=alice action=login ok",
+                word_.c_str(), first + i);
+            texts_[i].assign(text, static_cast<size_t>(len));
+            iov_[i] = {texts_[i].data(), texts_[i].size()};
+            msgs_[i] = {};
+            msgs_[i].msg_hdr.msg_iov = &iov_[i];
+            msgs_[i].msg_hdr.msg_iovlen = 1;
+        }
+        size_t done = 0;
+        while (done < n) {
+            const int k = ::sendmmsg(fd_, msgs_.data() + done, static_cast<unsigned>(n - done), 0);
+            if (k < 0) {
+                if (errno == EINTR || errno == ENOBUFS || errno == EAGAIN) continue;
+                break;
+            }
+            done += static_cast<size_t>(k);
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+    std::string word_;
+    std::vector<std::string> texts_;
+    std::vector<iovec> iov_;
+    std::vector<mmsghdr> msgs_;
+};
+
+}  // namespace corvane::bench
