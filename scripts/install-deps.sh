@@ -7,13 +7,15 @@ packages=(
     build-essential cmake pkg-config ccache clang
     libssl-dev libpam0g-dev unixodbc-dev unixodbc libsqliteodbc odbc-postgresql
     libtomlplusplus-dev
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
+    qt6-qpa-plugins libgl-dev
+    libre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--test" ]; then
     packages+=(
         clang-format postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog
-        xvfb xauth imagemagick libcap2-bin passwd procps iproute2 locales
+        xvfb xauth imagemagick xdotool xclip libcap2-bin passwd procps iproute2 locales
     )
 fi
 

@@ -45,9 +45,13 @@ void EventRows::Clear() {
     table_.clear();
     tableUsed_ = 0;
     alive_ = 0;
+    shown_ = 0;
+    held_ = 0;
+    ++generation_;
     chunks_.clear();
     large_.clear();
     chunkUsed_ = 0;
+    if (observer_) observer_->RowsCleared();
 }
 
 const char* EventRows::StoreText(std::string_view a, std::string_view b, std::string_view c,
@@ -74,11 +78,11 @@ const char* EventRows::StoreText(std::string_view a, std::string_view b, std::st
     return out;
 }
 
-void EventRows::PushTop(const EventRecord& ev) {
-    PushTop(ev.time, ev.priority, ev.host, ev.message);
+bool EventRows::PushTop(const EventRecord& ev) {
+    return PushTop(ev.time, ev.priority, ev.host, ev.message);
 }
 
-void EventRows::PushTop(std::string_view time, std::string_view priority, std::string_view host,
+bool EventRows::PushTop(std::string_view time, std::string_view priority, std::string_view host,
                         std::string_view message) {
     Slot s{};
     s.time = ParseEventTime(time);
@@ -90,14 +94,25 @@ void EventRows::PushTop(std::string_view time, std::string_view priority, std::s
     s.hostLen = static_cast<uint32_t>(host.size());
     s.messageLen = static_cast<uint32_t>(message.size());
     s.severity = static_cast<uint8_t>(ClassifySeverity(priority));
-    s.alive = true;
+    s.flags = kAlive;
+    const EventRowView view = ViewOf(s);
+    if (!matcher_ || matcher_(view)) s.flags |= kMatch;
+    if (holding_) {
+        s.flags |= kHeld;
+        ++held_;
+    }
+    const bool shown = Shown(s);
     slots_.push_back(s);
     // Fenwick node j covers (j - lowbit(j), j]; every slot in it but the new one already counts.
     const size_t j = slots_.size();
     const size_t low = j & (~j + 1);
-    fenwick_.push_back(static_cast<int32_t>(1 + FenwickPrefix(j - 1) - FenwickPrefix(j - low)));
+    fenwick_.push_back(
+        static_cast<int32_t>((shown ? 1 : 0) + FenwickPrefix(j - 1) - FenwickPrefix(j - low)));
     ++alive_;
+    if (shown) ++shown_;
     IndexInsert(static_cast<uint32_t>(j - 1));
+    if (observer_) observer_->RowAdded(view);
+    return shown;
 }
 
 EventRowView EventRows::ViewOf(const Slot& s) const {
@@ -127,9 +142,18 @@ EventRecord EventRows::Record(size_t row) const {
 
 std::vector<EventRowView> EventRows::Views() const {
     std::vector<EventRowView> out;
+    out.reserve(shown_);
+    for (size_t i = slots_.size(); i-- > 0;) {
+        if (Shown(slots_[i])) out.push_back(ViewOf(slots_[i]));
+    }
+    return out;
+}
+
+std::vector<EventRowView> EventRows::AllViews() const {
+    std::vector<EventRowView> out;
     out.reserve(alive_);
     for (size_t i = slots_.size(); i-- > 0;) {
-        if (slots_[i].alive) out.push_back(ViewOf(slots_[i]));
+        if (slots_[i].flags & kAlive) out.push_back(ViewOf(slots_[i]));
     }
     return out;
 }
@@ -138,7 +162,7 @@ void EventRows::Rearrange(const std::vector<uint32_t>& order) {
     std::vector<uint32_t> slotOfRow;
     slotOfRow.reserve(alive_);
     for (size_t i = slots_.size(); i-- > 0;) {
-        if (slots_[i].alive) slotOfRow.push_back(static_cast<uint32_t>(i));
+        if (slots_[i].flags & kAlive) slotOfRow.push_back(static_cast<uint32_t>(i));
     }
     if (order.size() != slotOfRow.size()) return;
     // Row 0 is the newest slot, so the new slots run from the last row up.
@@ -147,6 +171,7 @@ void EventRows::Rearrange(const std::vector<uint32_t>& order) {
     arranged.reserve(alive_ + alive_ / 2);
     for (size_t r = order.size(); r-- > 0;) arranged.push_back(slots_[slotOfRow[order[r]]]);
     slots_.swap(arranged);
+    ++generation_;
     RebuildFenwick();
     RebuildIndex();
 }
@@ -157,29 +182,85 @@ bool EventRows::SameFields(const Slot& s, const EventRecord& ev) const {
            v.message == ev.message;
 }
 
-long EventRows::Find(const EventRecord& ev) const {
+long EventRows::FindSlot(const EventRecord& ev) const {
     const uint64_t h = HashFields(ev.time, ev.priority, ev.host, ev.message);
     // The chain runs from the newest slot to older ones, so the first live
-    // match is the topmost row.
+    // match is the topmost one.
     for (uint32_t i = IndexHead(h); i != kNone; i = slots_[i].prevSameHash) {
         const Slot& s = slots_[i];
-        if (s.alive && s.hash == h && SameFields(s, ev)) return static_cast<long>(RowOfSlot(i));
+        if ((s.flags & kAlive) && s.hash == h && SameFields(s, ev)) return static_cast<long>(i);
     }
     return -1;
 }
 
+long EventRows::Find(const EventRecord& ev) const {
+    const uint64_t h = HashFields(ev.time, ev.priority, ev.host, ev.message);
+    for (uint32_t i = IndexHead(h); i != kNone; i = slots_[i].prevSameHash) {
+        const Slot& s = slots_[i];
+        if (Shown(s) && s.hash == h && SameFields(s, ev)) return RowOfSlot(i);
+    }
+    return -1;
+}
+
+long EventRows::RowOfSlot(size_t slot) const {
+    if (slot >= slots_.size() || !Shown(slots_[slot])) return -1;
+    return static_cast<long>(shown_ - static_cast<size_t>(FenwickPrefix(slot + 1)));
+}
+
 void EventRows::RemoveAt(size_t row) {
-    const size_t slot = SlotOfRow(row);
-    slots_[slot].alive = false;
-    FenwickAdd(slot, -1);
+    RemoveSlot(SlotOfRow(row));
+}
+
+void EventRows::RemoveSlot(size_t slot) {
+    Slot& s = slots_[slot];
+    if (!(s.flags & kAlive)) return;
+    if (Shown(s)) {
+        FenwickAdd(slot, -1);
+        --shown_;
+    }
+    if (s.flags & kHeld) --held_;
+    s.flags &= static_cast<uint8_t>(~kAlive);
     --alive_;
+    if (observer_) observer_->RowRemoved(ViewOf(s));
     const size_t dead = slots_.size() - alive_;
     if (dead > alive_ && dead > 65536) Compact();
 }
 
+void EventRows::ApplyMatches(Matcher matcher, const std::vector<uint8_t>& firstSlots) {
+    matcher_ = std::move(matcher);
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        if (!(s.flags & kAlive)) continue;
+        const bool match =
+            i < firstSlots.size() ? firstSlots[i] != 0 : (!matcher_ || matcher_(ViewOf(s)));
+        s.flags = static_cast<uint8_t>(match ? (s.flags | kMatch) : (s.flags & ~kMatch));
+    }
+    RebuildFenwick();
+}
+
+void EventRows::SetHolding(bool hold) {
+    holding_ = hold;
+}
+
+size_t EventRows::ReleaseHeld() {
+    // Held slots are the newest ones: only appends happen while holding.
+    size_t released = 0;
+    for (size_t i = slots_.size(); i-- > 0 && (slots_[i].flags & kHeld);) {
+        Slot& s = slots_[i];
+        s.flags &= static_cast<uint8_t>(~kHeld);
+        if (Shown(s)) {
+            FenwickAdd(i, +1);
+            ++shown_;
+            ++released;
+        }
+    }
+    held_ = 0;
+    return released;
+}
+
 size_t EventRows::SlotOfRow(size_t row) const {
-    // The k-th live slot in arrival order, k counted from the oldest.
-    int64_t k = static_cast<int64_t>(alive_ - row);
+    // The k-th shown slot in arrival order, k counted from the oldest.
+    int64_t k = static_cast<int64_t>(shown_ - row);
     size_t pos = 0;
     const size_t n = slots_.size();
     for (size_t step = std::bit_floor(n); step; step >>= 1) {
@@ -189,10 +270,6 @@ size_t EventRows::SlotOfRow(size_t row) const {
         }
     }
     return pos;
-}
-
-size_t EventRows::RowOfSlot(size_t slot) const {
-    return alive_ - static_cast<size_t>(FenwickPrefix(slot + 1));
 }
 
 void EventRows::FenwickAdd(size_t slot, int delta) {
@@ -206,10 +283,14 @@ int64_t EventRows::FenwickPrefix(size_t count) const {
 }
 
 void EventRows::RebuildFenwick() {
-    // Linear build over live slots only: every node passes its sum to its parent.
+    // Linear build: every node passes its sum to its parent.
     fenwick_.assign(slots_.size() + 1, 0);
+    shown_ = 0;
     for (size_t j = 1; j < fenwick_.size(); ++j) {
-        fenwick_[j] += 1;
+        if (Shown(slots_[j - 1])) {
+            fenwick_[j] += 1;
+            ++shown_;
+        }
         const size_t parent = j + (j & (~j + 1));
         if (parent < fenwick_.size()) fenwick_[parent] += fenwick_[j];
     }
@@ -256,7 +337,7 @@ void EventRows::RebuildIndex() {
     for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
         Slot& s = slots_[slot];
         s.prevSameHash = kNone;
-        if (!s.alive) continue;
+        if (!(s.flags & kAlive)) continue;
         for (size_t i = s.hash & mask;; i = (i + 1) & mask) {
             uint32_t& e = table_[i];
             if (e == kNone) {
@@ -282,8 +363,9 @@ void EventRows::Compact() {
     large_.clear();
     chunkUsed_ = 0;
     slots_.reserve(alive_ + alive_ / 2);
+    ++generation_;
     for (const Slot& s : old) {
-        if (!s.alive) continue;
+        if (!(s.flags & kAlive)) continue;
         EventRowView v = ViewOf(s);
         Slot n = s;
         n.text = StoreText(v.timeText, v.priority, v.host, v.message);
