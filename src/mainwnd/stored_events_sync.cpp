@@ -16,8 +16,7 @@ void StoredEventsSync::OnStoredEventsDeleted(const std::vector<EventRecord>& rem
     events_.FlushPending();
     for (const auto& ev : removed) {
         app_.severityCounts[static_cast<size_t>(ClassifySeverity(ev.priority))].fetch_sub(1);
-        long row = events_.Rows().Find(ev);
-        if (row >= 0) events_.RemoveRowAt(static_cast<int>(row));
+        events_.RemoveEvent(ev);
     }
 }
 

@@ -79,11 +79,33 @@ const char* EventRows::StoreText(std::string_view a, std::string_view b, std::st
 }
 
 bool EventRows::PushTop(const EventRecord& ev) {
-    return PushTop(ev.time, ev.priority, ev.host, ev.message);
+    return Push(ev.time, ev.priority, ev.host, ev.message, nullptr);
 }
 
 bool EventRows::PushTop(std::string_view time, std::string_view priority, std::string_view host,
                         std::string_view message) {
+    return Push(time, priority, host, message, nullptr);
+}
+
+void EventRows::PushTop(const EventRecord& ev, bool show) {
+    Push(ev.time, ev.priority, ev.host, ev.message, &show);
+}
+
+bool EventRows::WouldShow(const EventRecord& ev) const {
+    if (holding_) return false;
+    if (!matcher_) return true;
+    EventRowView v;
+    v.time = ParseEventTime(ev.time);
+    v.timeText = ev.time;
+    v.priority = ev.priority;
+    v.host = ev.host;
+    v.message = ev.message;
+    v.severity = ClassifySeverity(ev.priority);
+    return matcher_(v);
+}
+
+bool EventRows::Push(std::string_view time, std::string_view priority, std::string_view host,
+                     std::string_view message, const bool* show) {
     Slot s{};
     s.time = ParseEventTime(time);
     s.text = StoreText(time, priority, host, message);
@@ -96,7 +118,10 @@ bool EventRows::PushTop(std::string_view time, std::string_view priority, std::s
     s.severity = static_cast<uint8_t>(ClassifySeverity(priority));
     s.flags = kAlive;
     const EventRowView view = ViewOf(s);
-    if (!matcher_ || matcher_(view)) s.flags |= kMatch;
+    // A given answer stands for the matcher, except while holding, when it
+    // is false whatever the match that counts at the release.
+    const bool match = show && !holding_ ? *show : (!matcher_ || matcher_(view));
+    if (match) s.flags |= kMatch;
     if (holding_) {
         s.flags |= kHeld;
         ++held_;
@@ -240,6 +265,14 @@ void EventRows::ApplyMatches(Matcher matcher, const std::vector<uint8_t>& firstS
 
 void EventRows::SetHolding(bool hold) {
     holding_ = hold;
+}
+
+size_t EventRows::HeldMatching() const {
+    size_t n = 0;
+    for (size_t i = slots_.size(); i-- > 0 && (slots_[i].flags & kHeld);) {
+        if ((slots_[i].flags & (kAlive | kMatch)) == (kAlive | kMatch)) ++n;
+    }
+    return n;
 }
 
 size_t EventRows::ReleaseHeld() {

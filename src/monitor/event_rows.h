@@ -59,6 +59,10 @@ public:
     bool PushTop(const EventRecord& ev);
     bool PushTop(std::string_view time, std::string_view priority, std::string_view host,
                  std::string_view message);
+    // Whether PushTop would show the event now, so a view can be told first.
+    bool WouldShow(const EventRecord& ev) const;
+    // PushTop with the answer of WouldShow, which it does not ask again.
+    void PushTop(const EventRecord& ev, bool show);
 
     EventRowView Row(size_t row) const;
     EventRecord Record(size_t row) const;
@@ -99,6 +103,8 @@ public:
     // that match as the top rows and returns how many they are.
     void SetHolding(bool hold);
     bool Holding() const { return holding_; }
+    // How many rows ReleaseHeld would show.
+    size_t HeldMatching() const;
     size_t ReleaseHeld();
 
     void SetObserver(IEventRowsObserver* observer) { observer_ = observer; }
@@ -119,6 +125,8 @@ private:
         return (s.flags & (kAlive | kMatch | kHeld)) == (kAlive | kMatch);
     }
 
+    bool Push(std::string_view time, std::string_view priority, std::string_view host,
+              std::string_view message, const bool* show);
     const char* StoreText(std::string_view a, std::string_view b, std::string_view c,
                           std::string_view d);
     EventRowView ViewOf(const Slot& s) const;

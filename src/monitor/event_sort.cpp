@@ -74,9 +74,10 @@ int CompareEventRows(const EventRowView& a, const EventRowView& b, EventColumn c
 }
 
 void SortEventRows(EventRows& rows, EventColumn column, bool ascending) {
-    const size_t n = rows.Count();
+    // Hidden events are sorted too, so they fall into place when shown.
+    const size_t n = rows.Total();
     if (n < 2) return;
-    std::vector<EventRowView> views = rows.Views();
+    std::vector<EventRowView> views = rows.AllViews();
     std::vector<Keyed> order(n);
     for (size_t i = 0; i < n; ++i) {
         uint64_t key = 0;

@@ -31,7 +31,8 @@ uint32_t HostSortKey(std::string_view host);
 // HostSortKey then bytes, Priority and Message by unsigned bytes.
 int CompareEventRows(const EventRowView& a, const EventRowView& b, EventColumn column);
 
-// Reorders the list by the column. Equal rows keep their relative order.
+// Reorders the list by the column, shown and hidden events alike. Equal rows
+// keep their relative order. Held events must be released first.
 void SortEventRows(EventRows& rows, EventColumn column, bool ascending);
 
 }  // namespace corvane

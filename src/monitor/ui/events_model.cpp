@@ -1,6 +1,7 @@
 #include "monitor/ui/events_model.h"
 
 #include <QElapsedTimer>
+#include <ctime>
 
 #include "config/date_format.h"
 #include "host/app.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr size_t kResetThreshold = 512;
 constexpr size_t kSliceOps = 4096;
 constexpr qint64 kFlushBudgetMs = 25;
+// One slice of a filter pass: short enough that typing stays fluid.
+constexpr qint64 kScanBudgetMs = 12;
+constexpr size_t kScanStepSlots = 8192;
 
 QString ToQ(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -25,6 +29,9 @@ EventsModel::EventsModel(CCorvaneApp& app, QObject* parent)
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(50);
     connect(&batchTimer_, &QTimer::timeout, this, &EventsModel::FlushPending);
+    scanTimer_.setInterval(0);
+    connect(&scanTimer_, &QTimer::timeout, this, &EventsModel::ScanSlice);
+    rows_.SetObserver(&stats_);
     for (int level = 0; level < 3; ++level) levelIcons_[level] = pictures::LevelIcon(level);
 }
 
@@ -114,7 +121,10 @@ void EventsModel::FlushPending() {
     }
     if (done < batch.size())
         QMetaObject::invokeMethod(this, &EventsModel::FlushPending, Qt::QueuedConnection);
-    if (done > 0) emit eventsChanged();
+    if (done > 0) {
+        emit eventsChanged();
+        emit countsChanged();
+    }
 }
 
 void EventsModel::ApplySlice(std::vector<Pending>& batch, size_t begin, size_t end) {
@@ -125,24 +135,33 @@ void EventsModel::ApplySlice(std::vector<Pending>& batch, size_t begin, size_t e
     size_t i = begin;
     while (i < end) {
         if (batch[i].add) {
-            // A run of adds becomes one insert of rows on top.
+            // A run of adds becomes one insert of the rows that show, on top.
             size_t runEnd = i;
             while (runEnd < end && batch[runEnd].add) ++runEnd;
-            const int n = static_cast<int>(runEnd - i);
-            if (!reset) beginInsertRows({}, 0, n - 1);
-            for (; i < runEnd; ++i) rows_.PushTop(batch[i].ev);
-            if (!reset) endInsertRows();
+            std::vector<char> show(runEnd - i);
+            int n = 0;
+            for (size_t k = i; k < runEnd; ++k) n += (show[k - i] = rows_.WouldShow(batch[k].ev));
+            if (!reset && n > 0) beginInsertRows({}, 0, n - 1);
+            for (size_t k = i; k < runEnd; ++k) rows_.PushTop(batch[k].ev, show[k - i] != 0);
+            if (!reset && n > 0) endInsertRows();
+            i = runEnd;
         } else {
-            const long row = rows_.Find(batch[i].ev);
-            if (row >= 0) {
-                if (!reset) beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
-                rows_.RemoveAt(static_cast<size_t>(row));
-                if (!reset) endRemoveRows();
-            }
+            RemoveEvent(batch[i].ev, !reset);
             ++i;
         }
     }
     if (reset) endResetModel();
+}
+
+bool EventsModel::RemoveEvent(const EventRecord& ev, bool tellViews) {
+    // The event may be hidden by the filter or the pause: it still goes.
+    const long slot = rows_.FindSlot(ev);
+    if (slot < 0) return false;
+    const long row = rows_.RowOfSlot(static_cast<size_t>(slot));
+    if (tellViews && row >= 0) beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+    rows_.RemoveSlot(static_cast<size_t>(slot));
+    if (tellViews && row >= 0) endRemoveRows();
+    return true;
 }
 
 void EventsModel::RemoveRowAt(int row) {
@@ -150,6 +169,68 @@ void EventsModel::RemoveRowAt(int row) {
     beginRemoveRows({}, row, row);
     rows_.RemoveAt(static_cast<size_t>(row));
     endRemoveRows();
+}
+
+bool EventsModel::SetQuery(const EventQuery& query, QString* error) {
+    std::string why;
+    auto matcher = EventMatcher::Compile(query, static_cast<int64_t>(std::time(nullptr)), &why);
+    if (!matcher) {
+        if (error) *error = QString::fromStdString(why);
+        return false;
+    }
+    query_ = query;
+    // Rows still queued belong to the list the new filter goes over.
+    FlushPending();
+    scan_ = std::make_unique<FilterScan>(rows_, std::move(matcher));
+    ScanSlice();
+    if (scan_) scanTimer_.start();
+    emit countsChanged();
+    return true;
+}
+
+void EventsModel::ScanSlice() {
+    if (!scan_) return;
+    QElapsedTimer spent;
+    spent.start();
+    while (!scan_->Step(kScanStepSlots)) {
+        if (spent.elapsed() >= kScanBudgetMs) return;
+    }
+    ApplyScan();
+}
+
+void EventsModel::FinishFiltering() {
+    if (!scan_) return;
+    while (!scan_->Step(kScanStepSlots)) {
+    }
+    ApplyScan();
+}
+
+void EventsModel::ApplyScan() {
+    scanTimer_.stop();
+    std::unique_ptr<FilterScan> scan = std::move(scan_);
+    std::shared_ptr<const EventMatcher> matcher = scan->Matcher();
+    EventRows::Matcher test;
+    if (!matcher->MatchesAll())
+        test = [matcher](const EventRowView& r) { return matcher->Matches(r); };
+    beginResetModel();
+    // Events that came after the pass began are asked here.
+    rows_.ApplyMatches(std::move(test), scan->Matches());
+    endResetModel();
+    emit filterApplied();
+    emit countsChanged();
+}
+
+void EventsModel::SetPaused(bool paused) {
+    if (paused == rows_.Holding()) return;
+    FlushPending();
+    rows_.SetHolding(paused);
+    if (!paused) {
+        const int n = static_cast<int>(rows_.HeldMatching());
+        if (n > 0) beginInsertRows({}, 0, n - 1);
+        rows_.ReleaseHeld();
+        if (n > 0) endInsertRows();
+    }
+    emit countsChanged();
 }
 
 void EventsModel::RefreshDates() {

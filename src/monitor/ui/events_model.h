@@ -3,11 +3,15 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QTimer>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "monitor/event_query.h"
 #include "monitor/event_rows.h"
+#include "monitor/event_stats.h"
 #include "monitor/monitor_message.h"
+#include "monitor/slot_scan.h"
 
 namespace corvane {
 
@@ -20,6 +24,11 @@ class CCorvaneApp;
 // Monitor readers call AddEvent/DeleteEvent from their threads. The calls are
 // queued and applied on the GUI thread in batches (every 50 ms at most), so a
 // burst of events costs one insert per batch instead of one per event.
+//
+// The rows are the events the filter matches; a new filter is worked out a
+// slice at a time between turns of the event loop, and the list keeps
+// showing the old result until the new one is complete. While paused, new
+// events are stored and counted but kept off the rows until resumed.
 class EventsModel : public QAbstractTableModel, public IEventListTarget {
     Q_OBJECT
 public:
@@ -47,14 +56,38 @@ public:
     void BeginBulkLoad() { beginResetModel(); }
     void EndBulkLoad() { endResetModel(); }
     void RemoveRowAt(int row);
+    // Removes the topmost event with these fields, shown or not; false when
+    // the list has none.
+    bool RemoveEvent(const EventRecord& ev, bool tellViews = true);
     EventRecord RecordAt(int row) const { return rows_.Record(static_cast<size_t>(row)); }
 
     // Re-renders the Date column, e.g. after the display pattern changed.
     void RefreshDates();
 
+    // Starts showing the events that match; false with the reason when the
+    // query cannot be used (a bad regular expression), and nothing changes.
+    bool SetQuery(const EventQuery& query, QString* error = nullptr);
+    const EventQuery& Query() const { return query_; }
+    // A new filter is still being worked out.
+    bool Filtering() const { return scan_ != nullptr; }
+    // Works the pending filter out now (tests, and before a sort).
+    void FinishFiltering();
+
+    void SetPaused(bool paused);
+    bool Paused() const { return rows_.Holding(); }
+
+    int ShownCount() const { return static_cast<int>(rows_.Count()); }
+    int TotalCount() const { return static_cast<int>(rows_.Total()); }
+    int HeldCount() const { return static_cast<int>(rows_.Held()); }
+    const EventStats& Stats() const { return stats_; }
+
 signals:
     // After each applied batch of monitor changes.
     void eventsChanged();
+    // The shown, total or held counts, the filter or the pause changed.
+    void countsChanged();
+    // A new filter now shows (the rows were reset).
+    void filterApplied();
 
 private:
     struct Pending {
@@ -63,9 +96,15 @@ private:
     };
     void Enqueue(Pending p);
     void ApplySlice(std::vector<Pending>& batch, size_t begin, size_t end);
+    void ScanSlice();
+    void ApplyScan();
 
     CCorvaneApp& app_;
+    EventStats stats_;
     EventRows rows_;
+    EventQuery query_;
+    std::unique_ptr<FilterScan> scan_;
+    QTimer scanTimer_;
     std::mutex pendingMutex_;
     std::vector<Pending> pending_;
     bool flushQueued_ = false;

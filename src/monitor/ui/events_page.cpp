@@ -1,13 +1,20 @@
 #include "monitor/ui/events_page.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -19,9 +26,11 @@
 #include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
 #include "monitor/list_deletion.h"
+#include "monitor/row_text.h"
 #include "monitor/test_syslog.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
+#include "monitor/ui/filter_bar.h"
 #include "platform/paths.h"
 
 namespace corvane {
@@ -88,6 +97,21 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
         if (navigate_) navigate_(Command::Options);
     });
 
+    filterBar_ = new EventFilterBar([this] { return events_.Stats().Hosts().Names(); }, this);
+    connect(filterBar_, &EventFilterBar::queryChanged, this, &CSyslogScanDlg::ApplyFilter);
+
+    status_ = Text("", this, "filterStatus");
+    newAbove_ = new QToolButton(this);
+    newAbove_->setObjectName("newEventsAbove");
+    newAbove_->setAutoRaise(true);
+    newAbove_->setToolTip("Scroll to the newest event");
+    newAbove_->hide();
+    pause_ = new QPushButton("Pause", this);
+    pause_->setObjectName("pauseButton");
+    pause_->setCheckable(true);
+    pause_->setToolTip("Hold new events back from the list; they are still stored and counted");
+    connect(pause_, &QPushButton::toggled, this, &CSyslogScanDlg::SetPaused);
+
     list_ = new QTableView(this);
     list_->setObjectName("eventsList");
     list_->setModel(&events_);
@@ -112,6 +136,57 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) ShowDetails(index.row());
     });
+    list_->installEventFilter(this);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = list_->indexAt(pos);
+        if (!index.isValid()) return;
+        QMenu* menu = RowMenu(index.row());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(pos));
+    });
+    connect(&events_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { KeepViewOnInsert(first, last); });
+    connect(&events_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (!holdView_) return;
+                holdView_ = false;
+                // The view lays its rows out later; the scroll range must grow first.
+                list_->doItemsLayout();
+                const int added = last - first + 1;
+                QScrollBar* bar = list_->verticalScrollBar();
+                const int step = list_->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                                     ? 1
+                                     : list_->verticalHeader()->defaultSectionSize();
+                bar->setValue(scrollBefore_ + added * step);
+                newAboveCount_ += added;
+                ShowNewAbove();
+            });
+    connect(&events_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { KeepViewOnRemove(first, last); });
+    connect(&events_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (!holdView_) return;
+        holdView_ = false;
+        list_->verticalScrollBar()->setValue(scrollBefore_);
+    });
+    connect(&events_, &QAbstractItemModel::modelReset, this, [this] {
+        newAboveCount_ = 0;
+        ShowNewAbove();
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == 0 && newAboveCount_ > 0) {
+            newAboveCount_ = 0;
+            ShowNewAbove();
+        }
+    });
+    connect(newAbove_, &QToolButton::clicked, this, [this] { list_->scrollToTop(); });
+    connect(&events_, &EventsModel::countsChanged, this, &CSyslogScanDlg::UpdateStatus);
+
+    // Keyboard: Ctrl+F searches; in the list Enter opens details, Delete
+    // deletes and Ctrl+C copies (see eventFilter).
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, filterBar_, &EventFilterBar::FocusText);
 
     band_ = new QWidget(this);
     band_->setObjectName("scanButtonBand");
@@ -154,9 +229,19 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     body->setSpacing(5);
     body->addLayout(top);
     body->addSpacing(10);
-    body->addWidget(
+    body->addWidget(filterBar_);
+    auto* listHead = new QHBoxLayout;
+    listHead->setSpacing(8);
+    listHead->addWidget(
         Text("Events and notifications (double-click any event for details):", this, "listLabel"));
+    listHead->addStretch(1);
+    listHead->addWidget(newAbove_);
+    listHead->addWidget(status_);
+    listHead->addWidget(pause_);
+    body->addLayout(listHead);
     body->addWidget(list_, 1);
+    setFocusProxy(list_);
+    UpdateStatus();
     layout->addLayout(body, 1);
     layout->addWidget(band_);
 }
@@ -200,7 +285,12 @@ void CSyslogScanDlg::SortBy(int column) {
     if (column < 0 || column >= EventsModel::ColumnCount) return;
     const bool ascending = sort_.Click(column);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Rows still queued by the monitor are sorted with the others.
+    // Rows still queued by the monitor and rows held by a pause are sorted
+    // with the others; the pause goes on for rows that come later.
+    if (events_.Paused()) {
+        events_.SetPaused(false);
+        events_.SetPaused(true);
+    }
     events_.FlushPending();
     events_.BeginBulkLoad();
     SortEventRows(events_.Rows(), static_cast<EventColumn>(column), ascending);
@@ -308,6 +398,150 @@ bool CSyslogScanDlg::ExportTo(const QString& path) {
 
 void CSyslogScanDlg::TestSyslog() {
     SendTestSyslog(platform::SyslogPort());
+}
+
+void CSyslogScanDlg::ApplyFilter() {
+    QString error;
+    if (!events_.SetQuery(filterBar_->Query(), &error)) {
+        filterBar_->SetError("Invalid regular expression: " + error);
+        UpdateStatus();
+        return;
+    }
+    filterBar_->SetError({});
+}
+
+QString CSyslogScanDlg::StatusText() const {
+    const QLocale locale;
+    QString text =
+        QString("Showing %1 of %2 events")
+            .arg(locale.toString(events_.ShownCount()), locale.toString(events_.TotalCount()));
+    if (events_.Filtering()) text += " (filtering...)";
+    if (events_.Paused()) {
+        text += QString(" (paused, %1 new held back)").arg(locale.toString(events_.HeldCount()));
+    }
+    return text;
+}
+
+void CSyslogScanDlg::UpdateStatus() {
+    status_->setText(StatusText());
+    if (pause_->isChecked() != events_.Paused()) {
+        const bool blocked = pause_->blockSignals(true);
+        pause_->setChecked(events_.Paused());
+        pause_->blockSignals(blocked);
+    }
+}
+
+void CSyslogScanDlg::SetPaused(bool paused) {
+    events_.SetPaused(paused);
+    UpdateStatus();
+}
+
+bool CSyslogScanDlg::ReaderIsAway() const {
+    return list_->verticalScrollBar()->value() > 0 || list_->selectionModel()->hasSelection() ||
+           list_->underMouse();
+}
+
+void CSyslogScanDlg::KeepViewOnInsert(int first, int) {
+    // Only rows that go in above the first shown row push it down.
+    holdView_ = first == 0 && list_->isVisible() && ReaderIsAway();
+    scrollBefore_ = list_->verticalScrollBar()->value();
+}
+
+void CSyslogScanDlg::KeepViewOnRemove(int first, int last) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    const bool perItem = list_->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    const int step = perItem ? 1 : list_->verticalHeader()->defaultSectionSize();
+    const int topRow = perItem ? bar->value() : bar->value() / std::max(1, step);
+    // Rows removed above the first shown row would pull the view up.
+    const int above = std::max(0, std::min(last + 1, topRow) - first);
+    holdView_ = above > 0;
+    scrollBefore_ = bar->value() - above * step;
+    if (above > 0) newAboveCount_ = std::max(0, newAboveCount_ - above);
+}
+
+void CSyslogScanDlg::ShowNewAbove() {
+    newAbove_->setVisible(newAboveCount_ > 0);
+    if (newAboveCount_ > 0) {
+        newAbove_->setText(
+            QString::fromUtf8("\u2191 %1 new").arg(QLocale().toString(newAboveCount_)));
+    }
+}
+
+QString CSyslogScanDlg::SelectedRowsText() const {
+    std::vector<int> rows = SelectedRowsDescending();
+    std::reverse(rows.begin(), rows.end());
+    std::vector<std::vector<std::string>> texts;
+    texts.reserve(rows.size());
+    for (int r : rows) {
+        std::vector<std::string> row;
+        for (int c = 0; c < EventsModel::ColumnCount; ++c)
+            row.push_back(
+                events_.data(events_.index(r, c), Qt::DisplayRole).toString().toStdString());
+        texts.push_back(std::move(row));
+    }
+    return QString::fromStdString(RowsAsTabText({"Date", "Priority", "Host", "Message"}, texts));
+}
+
+void CSyslogScanDlg::CopySelection() {
+    if (!list_->selectionModel()->hasSelection()) return;
+    QApplication::clipboard()->setText(SelectedRowsText());
+}
+
+QMenu* CSyslogScanDlg::RowMenu(int row) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("eventRowMenu");
+    const QString host =
+        events_.data(events_.index(row, EventsModel::HostColumn), Qt::DisplayRole).toString();
+    const QString priority =
+        events_.data(events_.index(row, EventsModel::PriorityColumn), Qt::DisplayRole).toString();
+    const QString message =
+        events_.data(events_.index(row, EventsModel::MessageColumn), Qt::DisplayRole).toString();
+    // The row under the pointer joins the selection, as in file managers.
+    if (!list_->selectionModel()->isRowSelected(row, {})) {
+        list_->selectionModel()->select(
+            events_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    list_->selectionModel()->setCurrentIndex(events_.index(row, 0), QItemSelectionModel::NoUpdate);
+    auto add = [menu](const QString& text, const char* name, QKeySequence keys, auto slot) {
+        QAction* a = menu->addAction(text, slot);
+        a->setObjectName(name);
+        if (!keys.isEmpty()) a->setShortcut(keys);
+        return a;
+    };
+    add("Copy", "copyRowsAction", QKeySequence::Copy, [this] { CopySelection(); });
+    add("Copy Message", "copyMessageAction", {},
+        [message] { QApplication::clipboard()->setText(message); });
+    menu->addSeparator();
+    add("Show Details...", "showDetailsAction", QKeySequence(Qt::Key_Return),
+        [this, row] { ShowDetails(row); });
+    add(QString("Filter by Host %1").arg(host), "filterHostAction", {},
+        [this, host] { filterBar_->SetHost(host); });
+    add(QString("Filter by Priority %1").arg(priority), "filterPriorityAction", {},
+        [this, priority] { filterBar_->SetPriority(priority); });
+    menu->addSeparator();
+    add("Delete...", "deleteRowsAction", QKeySequence::Delete, [this] { DeleteEvents(); });
+    return menu;
+}
+
+bool CSyslogScanDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            CopySelection();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            const QModelIndex current = list_->currentIndex();
+            if (current.isValid()) ShowDetails(current.row());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            DeleteEvents();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CSyslogScanDlg::ShowDetails(int row) {

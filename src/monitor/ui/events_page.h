@@ -9,17 +9,22 @@
 #include "monitor/event_sort.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
+class QToolButton;
 
 namespace corvane {
 
 class CCorvaneApp;
+class EventFilterBar;
 class EventsModel;
 enum class Command;
 
-// The "Scan" page: the live events list with sort, details, delete, export
-// and the test datagram.
+// The "Scan" page: the live events list with search and filters, sort,
+// details, delete, export and the test datagram. New rows never move what
+// the reader looks at: while the list is scrolled, has a selection or the
+// pointer is over it, rows arriving on top go in above the view.
 class CSyslogScanDlg : public QWidget {
     Q_OBJECT
 public:
@@ -51,21 +56,45 @@ public:
     // Widens the Date column to the current format's longest text.
     void FitDateColumn();
 
+    EventFilterBar* FilterBar() const { return filterBar_; }
+    // The selected rows as tab-separated text with a header, top to bottom.
+    QString SelectedRowsText() const;
+    void CopySelection();
+    // The menu of a row: copy, copy message, details, filter by host or
+    // priority, delete. The caller owns it.
+    QMenu* RowMenu(int row);
+    void SetPaused(bool paused);
+    QString StatusText() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& text);
     std::vector<int> SelectedRowsDescending() const;
+    void ApplyFilter();
+    void UpdateStatus();
+    bool ReaderIsAway() const;
+    void KeepViewOnInsert(int first, int last);
+    void KeepViewOnRemove(int first, int last);
+    void ShowNewAbove();
 
     CCorvaneApp& app_;
     EventsModel& events_;
     Navigator navigate_;
     Prompt prompt_;
     EventSortState sort_;
+    EventFilterBar* filterBar_;
     QTableView* list_;
+    QLabel* status_;
+    QToolButton* newAbove_;
+    QPushButton* pause_;
     QWidget* band_;
+    bool holdView_ = false;  // decided before rows go in, applied after
+    int scrollBefore_ = 0;
+    int newAboveCount_ = 0;
 };
 
 }  // namespace corvane
