@@ -180,12 +180,17 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
         }
     });
     connect(newAbove_, &QToolButton::clicked, this, [this] { list_->scrollToTop(); });
+    // The count follows every change: batches, loads, deletions, filters.
+    connect(&events_, &QAbstractItemModel::modelReset, this, &CSyslogScanDlg::UpdateStatus);
+    connect(&events_, &QAbstractItemModel::rowsInserted, this, &CSyslogScanDlg::UpdateStatus);
+    connect(&events_, &QAbstractItemModel::rowsRemoved, this, &CSyslogScanDlg::UpdateStatus);
     connect(&events_, &EventsModel::countsChanged, this, &CSyslogScanDlg::UpdateStatus);
 
     // Keyboard: Ctrl+F searches; in the list Enter opens details, Delete
     // deletes and Ctrl+C copies (see eventFilter).
+    // Ctrl+F works wherever the focus is while the page shows (the toolbar too).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, filterBar_, &EventFilterBar::FocusText);
 
     band_ = new QWidget(this);
@@ -244,6 +249,11 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     UpdateStatus();
     layout->addLayout(body, 1);
     layout->addWidget(band_);
+}
+
+void CSyslogScanDlg::showEvent(QShowEvent*) {
+    // Keys reach the list when the page opens, unless the user is elsewhere on it.
+    if (!isAncestorOf(QApplication::focusWidget())) list_->setFocus(Qt::OtherFocusReason);
 }
 
 void CSyslogScanDlg::paintEvent(QPaintEvent*) {

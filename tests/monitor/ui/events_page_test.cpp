@@ -27,80 +27,11 @@
 #include "mainwnd/corvane_view.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
+#include "scan_fixture.h"
 
 using namespace corvane;
+using namespace corvane::scantest;
 namespace fs = std::filesystem;
-
-namespace {
-
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "events_page_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A page over its own data folder, with every message box answered by `answer`.
-struct Fixture {
-    fs::path dir;
-    CCorvaneApp app;
-    EventsModel model{app};
-    std::vector<Command> navigated;
-    std::vector<QString> asked;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    CSyslogScanDlg page{app, model, [this](Command c) { navigated.push_back(c); }};
-
-    explicit Fixture(const std::string& dateFormat = "%Y-%m-%d %H:%M:%S") {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        char tmpl[] = "/tmp/corvane_scan_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        app.dataFolder = dir.string();
-        CCorvaneDoc doc;
-        doc.dateTimeFormat = dateFormat;
-        app.settings.Replace(doc);
-        page.SetPrompt([this](QMessageBox::Icon, const QString& text) {
-            asked.push_back(text);
-            return answer;
-        });
-        page.resize(800, 500);
-    }
-    ~Fixture() { fs::remove_all(dir); }
-
-    // Stores the lines in one log file and shows them as the start-up load does (first line
-    // lowest).
-    void Store(const std::string& file, const std::vector<EventRecord>& events) {
-        std::string bytes;
-        for (const auto& ev : events) bytes += FormatLogLine(ev);
-        std::ofstream(dir / file, std::ios::binary | std::ios::app) << bytes;
-        model.BeginBulkLoad();
-        for (const auto& ev : events) {
-            model.Rows().PushTop(ev);
-            app.severityCounts[static_cast<int>(ClassifySeverity(ev.priority))]++;
-        }
-        model.EndBulkLoad();
-    }
-    void Select(std::initializer_list<int> rows) {
-        auto* sel = page.List()->selectionModel();
-        sel->clearSelection();
-        for (int r : rows)
-            sel->select(model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    QString Cell(int row, int column) {
-        return model.data(model.index(row, column), Qt::DisplayRole).toString();
-    }
-    int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
-};
-
-}  // namespace
 
 TEST(EventsPage, HeaderClicksSortWithTheSharedDirection) {
     EnsureApp();
