@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -16,11 +17,13 @@
 #include "host/engine_keeper.h"
 #include "host/service_presence.h"
 #include "host/startup_load.h"
+#include "mainwnd/color_scheme.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
 #include "mainwnd/popup_consumer.h"
 #include "mainwnd/splash.h"
+#include "mainwnd/window_memory.h"
 #include "monitor/monitor_client.h"
 #include "monitor/monitor_server.h"
 #include "monitor/ui/events_model.h"
@@ -58,6 +61,7 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(pictures::AppIcon());
+    FollowDesktopColorScheme(qapp);
 
     CCorvaneApp app(mode);
     std::string error;
@@ -179,6 +183,11 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         }
     });
     retry.start(kRetryMs);
+
+    // The layout the user left, kept per user beside the desktop's other settings.
+    QSettings layout("Nostrelle", "Corvane");
+    RestoreWindowLayout(frame, layout);
+    QObject::connect(&qapp, &QApplication::aboutToQuit, [&] { SaveWindowLayout(frame, layout); });
 
     if (mode == RunMode::Interactive) {
         frame.show();

@@ -17,6 +17,7 @@
 #include "mainwnd/pictures.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
+#include "monitor/ui/sparkline.h"
 
 namespace corvane {
 
@@ -49,6 +50,7 @@ CMainFrame::CMainFrame(CCorvaneApp& app, EventsModel& events, bool useTray, QWid
 
     home_ = new CSyslogHomeDlg(app_, view_);
     view_->SetPage(PageId::Home, home_);
+    home_->SetSparkline(new CSparkline(events_.Stats()));
     InstallPages(*this);
     connect(header_, &CMainReBar::homeClicked, this, [this] { Navigate(Command::Home); });
     connect(header_, &CMainReBar::scanClicked, this, [this] { Navigate(Command::Scan); });

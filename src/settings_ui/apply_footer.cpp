@@ -9,16 +9,13 @@
 #include "config/apply_settings.h"
 #include "host/app.h"
 #include "host/startup_mode.h"
+#include "mainwnd/tones.h"
 #include "monitor/ui/events_model.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/options_page.h"
 #include "settings_ui/settings_page.h"
 
 namespace corvane {
-
-namespace {
-const QColor kFooterGrey(239, 239, 239);
-}  // namespace
 
 CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks,
                                        QWidget* parent)
@@ -128,7 +125,7 @@ void CSyslogToolsFooter::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath band;
     band.addRoundedRect(QRectF(rect()).adjusted(0.5, 4.5, -0.5, -0.5), 5.5, 5.5);
-    p.fillPath(band, kFooterGrey);
+    p.fillPath(band, tones::Band(palette()));
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "mainwnd/pictures.h"
+#include "mainwnd/tones.h"
 
 namespace corvane {
 
@@ -20,14 +21,14 @@ QLabel* PageTitle(const QString& text, const char* name, QWidget* parent) {
     QFont font("Arial");
     font.setPixelSize(24);
     title->setFont(font);
-    title->setStyleSheet("color: #1e5aa0; background: transparent;");
+    tones::Apply(title, tones::Tone::Title);
     return title;
 }
 
 QLabel* PageText(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     if (name) label->setObjectName(name);
-    label->setStyleSheet("color: #333333; background: transparent;");
+    tones::Apply(label, tones::Tone::Text);
     return label;
 }
 
@@ -35,11 +36,10 @@ QLabel* PageLink(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
-    label->setText(
-        QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
-                "text-decoration:underline;\">%1</a>")
-            .arg(text.toHtmlEscaped()));
-    label->setStyleSheet("background: transparent;");
+    label->setText(QString("<a href=\"go\" style=\"font-family:Arial; font-size:14px; "
+                           "text-decoration:underline;\">%1</a>")
+                       .arg(text.toHtmlEscaped()));
+    tones::Apply(label, tones::Tone::Link);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setCursor(Qt::PointingHandCursor);
     return label;
@@ -54,10 +54,9 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
 void PaintPage(QWidget* page) {
     QPainter p(page);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor light = page->palette().color(QPalette::Light);
     QPainterPath path;
     path.addRoundedRect(QRectF(page->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
-    p.fillPath(path, light.isValid() ? light : Qt::white);
+    p.fillPath(path, tones::Page(page->palette()));
 }
 
 QWidget* WhiteScrollContent(QScrollArea* area, const char* contentName) {
@@ -68,10 +67,9 @@ QWidget* WhiteScrollContent(QScrollArea* area, const char* contentName) {
 
     auto* content = new QWidget;
     content->setObjectName(contentName);
+    // The page colour of the scheme, as the panel around it.
     content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    content->setPalette(pal);
+    content->setBackgroundRole(QPalette::Base);
     return content;
 }
 
@@ -98,7 +96,7 @@ QLabel* SectionTitle(const QString& text, const QString& name, QWidget* parent) 
     QFont bold = head->font();
     bold.setBold(true);
     head->setFont(bold);
-    head->setStyleSheet("color: #1e5aa0; background: transparent;");
+    tones::Apply(head, tones::Tone::Title);
     return head;
 }
 
@@ -107,7 +105,7 @@ QFrame* SectionRule(const QString& name, QWidget* parent) {
     rule->setObjectName(name);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Plain);
-    rule->setStyleSheet("color: #b9cde5;");
+    tones::Apply(rule, tones::Tone::Rule);
     return rule;
 }
 

@@ -14,7 +14,8 @@ class QWidget;
 namespace corvane {
 
 // Shared look of the settings pages: a 24-pixel Arial title, dark-blue
-// underlined links with a hand cursor, and the rounded white page.
+// underlined links with a hand cursor, and the rounded page, in the colours
+// of the light or dark scheme (mainwnd/tones.h).
 QLabel* PageTitle(const QString& text, const char* name, QWidget* parent);
 QLabel* PageText(const QString& text, const char* name, QWidget* parent);
 // Emits linkActivated when clicked.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,12 +26,15 @@
 #include "mainwnd/corvane_view.h"
 #include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
+#include "mainwnd/tones.h"
 #include "monitor/list_deletion.h"
 #include "monitor/row_text.h"
 #include "monitor/test_syslog.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/filter_bar.h"
+#include "monitor/ui/hosts_view.h"
+#include "monitor/ui/stats_view.h"
 #include "platform/paths.h"
 
 namespace corvane {
@@ -38,12 +42,11 @@ namespace corvane {
 namespace {
 
 constexpr int kBandHeight = 50;
-const QColor kBandGrey(239, 239, 239);
 
 QLabel* Text(const QString& text, QWidget* parent, const char* name = nullptr) {
     auto* label = new QLabel(text, parent);
     if (name) label->setObjectName(name);
-    label->setStyleSheet("color: #333333; background: transparent;");
+    tones::Apply(label, tones::Tone::Text);
     return label;
 }
 
@@ -52,12 +55,11 @@ QLabel* LinkLine(const QString& lead, const QString& link, const char* name, QWi
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::RichText);
-    label->setText(
-        lead.toHtmlEscaped() +
-        QString("<a href=\"go\" style=\"color:#000080; font-family:Arial; font-size:14px; "
-                "text-decoration:underline;\">%1</a>.")
-            .arg(link.toHtmlEscaped()));
-    label->setStyleSheet("color: #333333; background: transparent;");
+    label->setText(lead.toHtmlEscaped() +
+                   QString("<a href=\"go\" style=\"font-family:Arial; font-size:14px; "
+                           "text-decoration:underline;\">%1</a>.")
+                       .arg(link.toHtmlEscaped()));
+    tones::Apply(label, tones::Tone::Link);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return label;
 }
@@ -84,7 +86,7 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     QFont titleFont("Arial");
     titleFont.setPixelSize(24);
     title->setFont(titleFont);
-    title->setStyleSheet("color: #1e5aa0; background: transparent;");
+    tones::Apply(title, tones::Tone::Title);
 
     auto* actionsLink = LinkLine("To review or set actions on syslog events, go to ",
                                  "Syslog actions", "actionsLink", this);
@@ -195,12 +197,7 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
 
     band_ = new QWidget(this);
     band_->setObjectName("scanButtonBand");
-    band_->setFixedHeight(kBandHeight);
-    band_->setAutoFillBackground(true);
-    QPalette bandPalette = band_->palette();
-    bandPalette.setColor(QPalette::Window, kBandGrey);
-    bandPalette.setColor(QPalette::Button, kBandGrey);
-    band_->setPalette(bandPalette);
+    band_->setFixedHeight(kBandHeight);  // painted by the page
     auto* deleteButton = Button("Delete Events", "deleteEventsButton", band_);
     auto* exportButton = Button("Export Events", "exportEventsButton", band_);
     auto* testButton = Button("Test Syslog", "testSyslogButton", band_);
@@ -234,7 +231,26 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     body->setSpacing(5);
     body->addLayout(top);
     body->addSpacing(10);
-    body->addWidget(filterBar_);
+    // The list, the hosts and the statistics share the page as tabs.
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("scanTabs");
+    tabs_->setDocumentMode(true);
+    auto* eventsTab = new QWidget(tabs_);
+    eventsTab->setObjectName("eventsTab");
+    hosts_ = new CHostsView(app_, events_.Stats(), tabs_);
+    stats_ = new CStatsView(events_.Rows(), events_.Stats(), tabs_);
+    tabs_->addTab(eventsTab, "Events");
+    tabs_->addTab(hosts_, "Hosts");
+    tabs_->addTab(stats_, "Statistics");
+    connect(hosts_, &CHostsView::hostChosen, this, [this](const QString& host) {
+        filterBar_->SetHost(host);
+        tabs_->setCurrentIndex(0);
+        list_->setFocus();
+    });
+    auto* eventsLayout = new QVBoxLayout(eventsTab);
+    eventsLayout->setContentsMargins(0, 6, 0, 0);
+    eventsLayout->setSpacing(5);
+    eventsLayout->addWidget(filterBar_);
     auto* listHead = new QHBoxLayout;
     listHead->setSpacing(8);
     listHead->addWidget(
@@ -243,8 +259,14 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     listHead->addWidget(newAbove_);
     listHead->addWidget(status_);
     listHead->addWidget(pause_);
-    body->addLayout(listHead);
-    body->addWidget(list_, 1);
+    eventsLayout->addLayout(listHead);
+    eventsLayout->addWidget(list_, 1);
+    body->addWidget(tabs_, 1);
+    // The buttons below work on the events list.
+    connect(tabs_, &QTabWidget::currentChanged, this, [deleteButton, exportButton](int tab) {
+        deleteButton->setEnabled(tab == 0);
+        exportButton->setEnabled(tab == 0);
+    });
     setFocusProxy(list_);
     UpdateStatus();
     layout->addLayout(body, 1);
@@ -259,12 +281,11 @@ void CSyslogScanDlg::showEvent(QShowEvent*) {
 void CSyslogScanDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor highlight = palette().color(QPalette::Light);
     QPainterPath page;
     page.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
-    p.fillPath(page, highlight.isValid() ? highlight : Qt::white);
+    p.fillPath(page, tones::Page(palette()));
     p.setClipPath(page);
-    p.fillRect(QRect(0, height() - kBandHeight, width(), kBandHeight), kBandGrey);
+    p.fillRect(QRect(0, height() - kBandHeight, width(), kBandHeight), tones::Band(palette()));
 }
 
 void CSyslogScanDlg::showEvent(QShowEvent*) {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QTabWidget;
 class QPushButton;
 class QTableView;
 class QToolButton;
@@ -17,6 +18,8 @@ class QToolButton;
 namespace corvane {
 
 class CCorvaneApp;
+class CHostsView;
+class CStatsView;
 class EventFilterBar;
 class EventsModel;
 enum class Command;
@@ -57,6 +60,9 @@ public:
     void FitDateColumn();
 
     EventFilterBar* FilterBar() const { return filterBar_; }
+    QTabWidget* Tabs() const { return tabs_; }
+    CHostsView* Hosts() const { return hosts_; }
+    CStatsView* Statistics() const { return stats_; }
     // The selected rows as tab-separated text with a header, top to bottom.
     QString SelectedRowsText() const;
     void CopySelection();
@@ -87,6 +93,9 @@ private:
     Prompt prompt_;
     EventSortState sort_;
     EventFilterBar* filterBar_;
+    QTabWidget* tabs_;
+    CHostsView* hosts_;
+    CStatsView* stats_;
     QTableView* list_;
     QLabel* status_;
     QToolButton* newAbove_;

@@ -3,10 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <ctime>
 
 #include "host/app.h"
 #include "mainwnd/pictures.h"
+#include "mainwnd/tones.h"
 #include "monitor/home_status.h"
+#include "monitor/ui/sparkline.h"
 
 namespace corvane {
 
@@ -19,6 +22,12 @@ const BannerStyle kBanner[3] = {
     {{178, 234, 179}, {200, 241, 186}, {145, 227, 117}},
     {{252, 237, 105}, {254, 241, 213}, {254, 227, 172}},
     {{245, 157, 153}, {250, 215, 213}, {250, 187, 195}},
+};
+// The same levels on a dark page: deep enough for light text on them.
+const BannerStyle kDarkBanner[3] = {
+    {{40, 95, 50}, {55, 110, 65}, {45, 130, 60}},
+    {{115, 92, 15}, {135, 112, 40}, {150, 120, 30}},
+    {{125, 38, 38}, {145, 60, 60}, {160, 55, 60}},
 };
 const char* const kCountNames[kSeverityClassCount] = {
     "countEmergency", "countAlert",       "countCritical", "countError",  "countWarning",
@@ -71,7 +80,6 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     });
     filterWarning_ = AddLabel("", "filterWarning", true);
     filterWarning_->setWordWrap(true);
-    filterWarning_->setStyleSheet("color: #b00000; font-weight: bold;");
     filterWarning_->hide();
     RefreshHomePage();
 }
@@ -103,6 +111,14 @@ void CSyslogHomeDlg::SetMonitorProblem(const QString& problem) {
     RefreshHomePage();
 }
 
+void CSyslogHomeDlg::SetSparkline(CSparkline* sparkline) {
+    sparkline_ = sparkline;
+    sparkline_->setParent(this);
+    sparkline_->show();
+    resizeEvent(nullptr);
+    RefreshHomePage();
+}
+
 void CSyslogHomeDlg::RefreshHomePage() {
     const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_, engineProblem_);
     const QString banner = QString::fromStdString(s.banner);
@@ -121,7 +137,12 @@ void CSyslogHomeDlg::RefreshHomePage() {
     }
     statusValues_[0]->setText(QString::fromStdString(s.monitor));
     statusValues_[0]->setToolTip(statusValues_[0]->text());
-    statusValues_[0]->setStyleSheet(s.receiving ? "" : "color: #b00000; font-weight: bold;");
+    // Problems in the scheme's own red, readable on a light and a dark page.
+    const QString problem =
+        QString("color: %1; font-weight: bold;")
+            .arg(tones::Color(tones::Tone::Problem, tones::IsDark(palette())).name());
+    statusValues_[0]->setStyleSheet(s.receiving ? "" : problem);
+    filterWarning_->setStyleSheet(problem);
     startReceiving_->setVisible(s.offer == MonitorOffer::StartReceiving);
     startService_->setVisible(s.offer == MonitorOffer::StartService);
     filterWarning_->setText(QString::fromStdString(s.filterWarning));
@@ -130,6 +151,7 @@ void CSyslogHomeDlg::RefreshHomePage() {
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
     statusValues_[3]->setText(QString::fromStdString(s.version));
     LayOutStatus();
+    if (sparkline_) sparkline_->Refresh(static_cast<int64_t>(std::time(nullptr)));
     if (levelChanged) update();
 }
 
@@ -143,6 +165,12 @@ void CSyslogHomeDlg::resizeEvent(QResizeEvent*) {
         countIcons_[c]->setGeometry(45, y + 1, 16, 16);
         countLabels_[c]->setGeometry(70, y, 150, 18);
         countValues_[c]->setGeometry(220, y, 70, 18);
+    }
+    if (sparkline_) {
+        // Right of the counts, inside the banner's frame.
+        const int left = 330;
+        sparkline_->setGeometry(left, kCountTop, std::max(0, std::min(420, width() - 60 - left)),
+                                (kSeverityClassCount - 1) * kCountStep + 18);
     }
     LayOutStatus();
 }
@@ -187,14 +215,15 @@ void CSyslogHomeDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int W = width();
-    const BannerStyle& style = kBanner[homeLevel_];
+    const bool dark = tones::IsDark(palette());
+    const BannerStyle& style = (dark ? kDarkBanner : kBanner)[homeLevel_];
 
-    // The banner: the level's colour fading to white across the page.
+    // The banner: the level's colour fading into the page across its width.
     const int bottom = kCountTop + (kSeverityClassCount - 1) * kCountStep + 18 + 20;
     QRectF frame(13, 18, W - 40 - 13, bottom - 18);
     QLinearGradient g(13, 0, W, 0);
     g.setColorAt(0, style.start);
-    g.setColorAt(1, Qt::white);
+    g.setColorAt(1, tones::Page(palette()));
     QPainterPath band;
     band.addRoundedRect(frame, 5.5, 5.5);
     p.save();
@@ -208,12 +237,12 @@ void CSyslogHomeDlg::paintEvent(QPaintEvent*) {
 
     p.drawPixmap(7, 12, pictures::Shield(homeLevel_, 32));
     p.setFont(BoldTahoma());
-    p.setPen(QColor(30, 30, 30));
+    p.setPen(dark ? QColor(235, 235, 235) : QColor(30, 30, 30));
     p.drawText(QRect(45, 20, W - 90, 19), Qt::AlignLeft | Qt::AlignVCenter, BannerText());
 
     // The status block's frame.
-    p.setPen(QPen(QColor(200, 208, 220), 1));
-    p.setBrush(QColor(248, 250, 253));
+    p.setPen(QPen(dark ? tones::Color(tones::Tone::Rule, true) : QColor(200, 208, 220), 1));
+    p.setBrush(dark ? tones::Page(palette()).lighter(130) : QColor(248, 250, 253));
     p.drawRoundedRect(QRectF(statusFrame_).translated(0.5, 0.5), 5, 5);
 }
 

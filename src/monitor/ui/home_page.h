@@ -12,6 +12,7 @@ class QPushButton;
 namespace corvane {
 
 class CCorvaneApp;
+class CSparkline;
 
 // The Home page: counts per severity class, the attention banner and the
 // status lines. It holds no data: everything comes from the application's
@@ -29,6 +30,8 @@ public:
     // What "Start receiving" and "Start service" do.
     void SetStartHandlers(std::function<void()> startReceiving, std::function<void()> startService);
     int HomeLevel() const { return homeLevel_; }
+    // The last hour's curve beside the counts; the page takes it.
+    void SetSparkline(CSparkline* sparkline);
     QString BannerText() const;
 
 protected:
@@ -55,6 +58,7 @@ private:
     std::array<int, kSeverityClassCount> countIconLevel_{};
     std::array<QLabel*, kSeverityClassCount> countLabels_{};
     std::array<QLabel*, kSeverityClassCount> countValues_{};
+    CSparkline* sparkline_ = nullptr;
     QLabel* statusTitle_ = nullptr;
     std::array<QLabel*, 4> statusLabels_{};
     std::array<QLabel*, 4> statusValues_{};

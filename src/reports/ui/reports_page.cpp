@@ -23,6 +23,7 @@
 #include "export/list_export.h"
 #include "mainwnd/message_box.h"
 #include "mainwnd/pictures.h"
+#include "mainwnd/tones.h"
 #include "platform/paths.h"
 #include "reports/report_html.h"
 #include "reports/report_sort.h"
@@ -221,11 +222,11 @@ void CSyslogReportsDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(QColor(200, 200, 200));
-    p.setBrush(palette().color(QPalette::Light));
+    p.setPen(palette().color(QPalette::Mid));
+    p.setBrush(tones::Page(palette()));
     p.drawRoundedRect(r, 5.5, 5.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(239, 239, 239));
+    p.setBrush(tones::Band(palette()));
     p.drawRect(QRect(1, height() - 50, width() - 2, 49));
 }
 
