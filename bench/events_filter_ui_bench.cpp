@@ -4,6 +4,7 @@
 // arrive, the hosts view opening with 10,000 hosts, and the statistics
 // charts redrawing.
 #include <QApplication>
+#include <QChartView>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTableView>
