@@ -273,11 +273,6 @@ CSyslogScanDlg::CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator 
     layout->addWidget(band_);
 }
 
-void CSyslogScanDlg::showEvent(QShowEvent*) {
-    // Keys reach the list when the page opens, unless the user is elsewhere on it.
-    if (!isAncestorOf(QApplication::focusWidget())) list_->setFocus(Qt::OtherFocusReason);
-}
-
 void CSyslogScanDlg::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -290,6 +285,8 @@ void CSyslogScanDlg::paintEvent(QPaintEvent*) {
 
 void CSyslogScanDlg::showEvent(QShowEvent*) {
     FitDateColumn();
+    // Keys reach the list when the page opens, unless the user is elsewhere on it.
+    if (!isAncestorOf(QApplication::focusWidget())) list_->setFocus(Qt::OtherFocusReason);
 }
 
 void CSyslogScanDlg::FitDateColumn() {

@@ -276,14 +276,16 @@ void CStatsView::ShowTopLists() {
     set->setColor(tones::Color(tones::Tone::Title, tones::IsDark(palette())));
     topHostsSeries_->append(set);
     auto* y = new QBarCategoryAxis;
+    y->setTruncateLabels(false);
     y->append(names);
     topHostsChart_->addAxis(y, Qt::AlignLeft);
     topHostsSeries_->attachAxis(y);
     auto* x = new QValueAxis;
     x->setLabelFormat("%d");
-    x->setMin(0);
     topHostsChart_->addAxis(x, Qt::AlignBottom);
     topHostsSeries_->attachAxis(x);
+    // A new axis starts at 0..1; the bars need their own range.
+    x->setRange(0, std::max(1, hosts.empty() ? 1 : hosts.front().count));
     x->applyNiceNumbers();
     ApplyScheme();
 
