@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "config/alert_settings.h"
 #include "config/listen_settings.h"
 
 namespace corvane {
@@ -10,7 +11,10 @@ namespace corvane {
 // values stand for an absent file. Each field is one section of the file,
 // read and written by its own file (config/toml_sections.cpp lists them).
 struct TomlSettings {
-    std::vector<ListenSpec> listen;  // [[listen]]; empty runs DefaultListener()
+    std::vector<ListenSpec> listen;           // [[listen]]; empty runs DefaultListener()
+    std::vector<SilentHostRule> silentHosts;  // [[silent_host]]
+    std::vector<ThresholdRule> thresholds;    // [[threshold]]
+    std::vector<ActionLimit> actionLimits;    // [[action_limit]]
 
     bool operator==(const TomlSettings&) const = default;
 };
