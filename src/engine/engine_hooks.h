@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/settings.h"
 #include "engine/event_record.h"
@@ -40,6 +43,30 @@ public:
     // True while it has more to hand over soon; the engine then comes back
     // after a short pause instead of the idle one.
     virtual bool HasMoreWork() const { return false; }
+};
+
+// The host text of the events Corvane raises itself. No sender ever gets it:
+// a sender's host is its address, or a resolved name other than this.
+inline constexpr std::string_view kInternalHost = "corvane";
+
+// Events the system raises itself (alerts), put here by hooks on the engine
+// thread. After the current batch or pass the engine sends them down the road
+// of received events: stored, shown, counted and acted on, but never through
+// the include and exclude filters, which judge what senders send.
+class RaisedEvents {
+public:
+    struct Item {
+        std::time_t time;
+        AcceptedEvent event;
+    };
+    void Raise(std::time_t time, AcceptedEvent event) {
+        items_.push_back({time, std::move(event)});
+    }
+    bool empty() const { return items_.empty(); }
+    std::vector<Item> Take() { return std::exchange(items_, {}); }
+
+private:
+    std::vector<Item> items_;
 };
 
 }  // namespace corvane

@@ -16,6 +16,15 @@ const std::string& PriorityText(int pri) {
     return (pri >= 0 && pri < 192) ? table[pri] : table[192];
 }
 
+bool IsInternalHostName(std::string_view name) {
+    if (name.size() != kInternalHost.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != kInternalHost[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::string& EventBuilder::AddressText(uint32_t address) {
@@ -46,7 +55,11 @@ bool EventBuilder::Build(std::string_view bytes, uint32_t address, std::time_t r
 
     out.address = addressText;
     out.resolvedName.clear();
-    if (showNames) out.resolvedName = names.Lookup(address, received);
+    if (showNames) {
+        out.resolvedName = names.Lookup(address, received);
+        // A name server cannot make a sender pass for Corvane's own events.
+        if (IsInternalHostName(out.resolvedName)) out.resolvedName.clear();
+    }
     out.record.time = TimeText(received);
     out.record.priority = priority;
     out.record.host = out.resolvedName.empty() ? addressText : out.resolvedName;

@@ -39,6 +39,9 @@ constexpr int kFinalFlushMs = 2000;
 // fill up instead of waking once per datagram; a lone datagram is never held.
 constexpr size_t kBusyPass = 32;
 constexpr int kBusyPauseMs = 1;
+// Raised events may raise more (a threshold that counts alerts); a chain
+// longer than a few rounds is cut.
+constexpr int kRaisedRounds = 4;
 
 }  // namespace
 
@@ -153,6 +156,27 @@ std::string CSyslogThread::Impl::Loop() {
         return kIdlePassMs;
     };
 
+    // Raised events take the road of received ones, in the same order.
+    auto deliverRaised = [&](const CCorvaneDoc& settings) {
+        if (!context.raised) return;
+        for (int round = 0; round < kRaisedRounds && !context.raised->empty(); ++round) {
+            const std::vector<RaisedEvents::Item> items = context.raised->Take();
+            for (const auto& item : items) log.Add(item.time, item.event.record);
+            for (const auto& item : items) {
+                monitor.Send(FormatMonitorMessage(MonitorKind::Add, item.event.record));
+            }
+            flushLog();
+            for (const auto& item : items) {
+                for (IEventListener* listener : context.listeners) {
+                    listener->OnEventAccepted(item.event, settings);
+                }
+            }
+        }
+        if (const size_t left = context.raised->Take().size()) {
+            std::fprintf(stderr, "corvane: %zu events raised in a chain were dropped\n", left);
+        }
+    };
+
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
     while (!stopping.load(std::memory_order_relaxed)) {
         if (::poll(fds, 2, passTimeout()) < 0) {
@@ -203,6 +227,7 @@ std::string CSyslogThread::Impl::Loop() {
                     listener->OnEventAccepted(accepted[i], *settings);
                 }
             }
+            deliverRaised(*settings);
             if (static_cast<size_t>(n) < kBatchSize) {
                 drained = true;
                 break;
@@ -214,6 +239,7 @@ std::string CSyslogThread::Impl::Loop() {
             const SettingsSnapshot settings = Settings();
             const int64_t now = static_cast<int64_t>(std::time(nullptr));
             for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
+            deliverRaised(*settings);
         }
         // A backlog is taken at once; only a drained socket under a steady
         // stream earns the pause.

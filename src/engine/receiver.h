@@ -19,6 +19,8 @@ struct EngineContext {
     IMonitorSink* monitor = nullptr;  // may be null: events are stored all the same
     std::vector<IEventListener*> listeners;
     std::vector<IPassTask*> tasks;
+    // Where hooks raise events of their own; null: none are raised.
+    RaisedEvents* raised = nullptr;
     // Reverse look-ups of senders; empty: the system resolver.
     HostNameCache::Resolver resolver;
     // Called on the engine thread when the receive loop ends by itself (not

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/event_record.h"
@@ -72,6 +73,7 @@ struct Engine {
         context.listeners = {&listener};
         for (IEventListener* l : extra) context.listeners.push_back(l);
         context.tasks = {&task};
+        context.raised = &raised;
         context.resolver = std::move(resolver);
         context.onLoopStopped = [this](const std::string& why) {
             std::lock_guard lock(stoppedMutex);
@@ -94,6 +96,7 @@ struct Engine {
 
     TempDir dir;
     SettingsStore settings;
+    RaisedEvents raised;
     CaptureMonitor monitor;
     CaptureListener listener;
     CountingTask task;
@@ -149,6 +152,22 @@ public:
     }
 };
 
+// Raises an event of its own for each event whose message starts with
+// "raise" (its own ones included), as the alert hooks do.
+class RaisingListener : public IEventListener {
+public:
+    void OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc&) override {
+        RaisedEvents* to = raised.load();
+        if (!to || event.record.message.rfind("raise", 0) != 0) return;
+        AcceptedEvent own;
+        own.record = {event.record.time, "Internal.Warning", "corvane",
+                      "raised after " + event.record.message};
+        own.address = "corvane";
+        to->Raise(ParseEventTime(event.record.time), std::move(own));
+    }
+    std::atomic<RaisedEvents*> raised{nullptr};
+};
+
 CFilterItem Filter(const char* facility, const char* severity, const char* message) {
     CFilterItem f;
     f.facility = facility;
@@ -191,6 +210,40 @@ TEST(Receiver, StoresTheExactLineThenTellsMonitorAndListeners) {
                   "Add:" + ts + ",Unknown,127.0.0.1,plain, with comma"}));
     EXPECT_TRUE(WaitFor([&] { return e.task.passes > 0; }));
     EXPECT_GE(e.task.lastNow.load(), before);
+}
+
+TEST(Receiver, RaisedEventsTakeTheRoadOfReceivedOnesButNotTheFilters) {
+    CCorvaneDoc doc;
+    // Drops every Internal event a sender sends, and nothing of ours.
+    doc.excludeFilters["internal"] = Filter("Internal", "nothing", "nothing");
+    doc.excludeFilters["internal"].host = "255.255.255.254";
+    doc.excludeFilters["internal"].maskBits = "32";
+    RaisingListener raising;
+    Engine e(doc, {}, {&raising});
+    raising.raised = &e.raised;
+
+    UdpSender sender(e.port);
+    ASSERT_TRUE(sender.Send("<44>raise me"));  // Internal.Warning from a sender: excluded
+    ASSERT_TRUE(sender.Send("<13>raise"));
+    // A chain of raised events ends after a few rounds.
+    ASSERT_TRUE(e.WaitStored(5));
+    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 5; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<EventRecord> stored = e.Stored();
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EQ(stored[0].message, "raise");
+    EXPECT_EQ(stored[0].host, "127.0.0.1");
+    for (size_t i = 1; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].priority, "Internal.Warning");
+        EXPECT_EQ(stored[i].host, "corvane");
+        EXPECT_EQ(stored[i].time, stored[0].time);
+    }
+    EXPECT_EQ(stored[4].message, "raised after raised after raised after raised after raise");
+    const auto messages = e.monitor.Messages();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[1],
+              "Add:" + stored[1].time + ",Internal.Warning,corvane,raised after raise");
+    EXPECT_EQ(e.listener.Events()[1].address, "corvane");
 }
 
 TEST(Receiver, FiltersComeFromTheCurrentSettings) {
@@ -262,6 +315,27 @@ TEST(Receiver, HostNamesWhenAsked) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().address, "127.0.0.1");
     EXPECT_EQ(events.back().resolvedName, name);
+}
+
+TEST(Receiver, ANameServerCannotNameASenderLikeCorvanesOwnEvents) {
+    CCorvaneDoc doc;
+    doc.hostsDisplay = 1;
+    std::atomic<int> answered{0};
+    Engine e(doc, [&](uint32_t address) {
+        ++answered;
+        return address == 0x7F000002 ? std::string("CorVane") : std::string("other.example");
+    });
+    // Events before and after the answer came keep the address.
+    size_t sent = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        SendFrom("127.0.0.2", e.port, "<13>who am i");
+        ++sent;
+        return answered > 0 && e.WaitStored(sent);
+    }));
+    ASSERT_TRUE(SendFrom("127.0.0.2", e.port, "<13>after"));
+    ASSERT_TRUE(e.WaitStored(++sent));
+    for (const EventRecord& r : e.Stored()) EXPECT_EQ(r.host, "127.0.0.2") << r.message;
+    EXPECT_EQ(e.listener.Events().back().resolvedName, "");
 }
 
 TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
