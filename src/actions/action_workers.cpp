@@ -31,24 +31,4 @@ uint64_t CActionWorkers::Dropped() const {
     return run_.Dropped() + mail_.Dropped() + log_.Dropped();
 }
 
-namespace {
-
-class ActionListener : public IEventListener {
-public:
-    explicit ActionListener(ActionLimits limits) : workers_(limits), dispatch_(workers_) {}
-    void OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc& settings) override {
-        dispatch_.OnEventAccepted(event, settings);
-    }
-
-private:
-    CActionWorkers workers_;
-    CActionDispatch dispatch_;
-};
-
-}  // namespace
-
-std::unique_ptr<IEventListener> MakeActionListener(ActionLimits limits) {
-    return std::make_unique<ActionListener>(limits);
-}
-
 }  // namespace corvane

@@ -39,8 +39,4 @@ private:
     WorkerPool log_;
 };
 
-// The engine's action listener: the dispatch together with the workers it
-// hands its commands to.
-std::unique_ptr<IEventListener> MakeActionListener(ActionLimits limits = {});
-
 }  // namespace corvane

@@ -1,6 +1,10 @@
 #include "host/engine_wiring.h"
 
-#include "actions/action_workers.h"
+#include <cstdio>
+#include <ctime>
+
+#include "alerts/alert_watch.h"
+#include "alerts/limited_actions.h"
 #include "engine/maintenance.h"
 #include "export/export_scheduler.h"
 #include "host/app.h"
@@ -28,10 +32,17 @@ std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
     wiring->context.port = platform::SyslogPort();
     wiring->context.settings = &app.settings;
     wiring->context.monitor = wiring->monitor.get();
+    wiring->context.raised = &wiring->raised;
+
+    std::string clockNote;
+    const AlertClock clock = AlertClockFromEnvironment(&clockNote);
+    if (!clockNote.empty()) std::fprintf(stderr, "corvane: %s\n", clockNote.c_str());
 
     // Listeners run in this order after each stored event; tasks once per pass.
     // Register hooks here: wiring->Add(std::make_unique<...>(...));
-    wiring->Add(MakeActionListener());
+    wiring->AddBoth(std::make_unique<AlertWatch>(app.dataFolder, wiring->raised,
+                                                 static_cast<int64_t>(std::time(nullptr)), clock));
+    wiring->AddBoth(std::make_unique<LimitedActions>(clock));
     wiring->Add(std::make_unique<CRemovalSchedule>(app.dataFolder));
     wiring->Add(std::make_unique<CExportScheduler>(app.dataFolder));
 
