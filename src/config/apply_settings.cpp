@@ -72,6 +72,8 @@ void ApplyOptions(const OptionsValues& v, CCorvaneDoc& doc) {
 
     doc.includeFilters = v.include.Saved();
     doc.excludeFilters = v.exclude.Saved();
+    doc.toml.silentHosts = v.silentHosts;
+    doc.toml.thresholds = v.thresholds;
 }
 
 DisplayChange CompareDisplay(const CCorvaneDoc& before, const CCorvaneDoc& after) {

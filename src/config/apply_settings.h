@@ -37,6 +37,8 @@ struct OptionsValues {
     std::vector<std::string> soundTicked;
     WorkingSet<CFilterItem> include;
     WorkingSet<CFilterItem> exclude;
+    std::vector<SilentHostRule> silentHosts;  // corvane.toml
+    std::vector<ThresholdRule> thresholds;
 };
 
 // Writes the options page's fields into `doc`, leaving every other field alone.

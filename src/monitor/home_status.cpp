@@ -1,7 +1,9 @@
 #include "monitor/home_status.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "alerts/silent_status.h"
 #include "engine/filters.h"
 #include "host/app.h"
 
@@ -41,7 +43,7 @@ int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvane
 }
 
 HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem,
-                             const std::string& engineProblem) {
+                             const std::string& engineProblem, HeardHostsReader* heard) {
     HomeStatus s;
     // Each counter is read once, so the level matches the numbers shown.
     for (int c = 0; c < kSeverityClassCount; ++c) s.counts[c] = app.severityCounts[c].load();
@@ -69,6 +71,14 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
                        ? "Do not use export"
                        : "Export enabled";
     s.version = (app.serviceInstalled ? "System service " : "System program ") + app.version;
+    if (heard && !settings->toml.silentHosts.empty()) {
+        const SilentHostsStatus silent = DescribeSilentHosts(
+            settings->toml.silentHosts, heard->Read(app.dataFolder),
+            static_cast<int64_t>(std::time(nullptr)), AlertClockFromEnvironment(nullptr));
+        s.silentHosts = silent.text;
+        s.silentHostsDetails = silent.details;
+        s.hostsSilent = silent.anySilent;
+    }
     return s;
 }
 

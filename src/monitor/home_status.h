@@ -8,6 +8,7 @@
 namespace corvane {
 
 class CCorvaneApp;
+class HeardHostsReader;
 
 // What the home page shows, computed without a window.
 // What the monitor line offers to do about a stop in receiving.
@@ -24,6 +25,9 @@ struct HomeStatus {
     std::string actions;
     std::string exportText;
     std::string version;
+    std::string silentHosts;         // empty without silent-host rules: no line
+    std::string silentHostsDetails;  // the silent ones, a line each
+    bool hostsSilent = false;
 };
 
 // The highest level among the classes that have events (a counter below
@@ -34,9 +38,11 @@ int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvane
 // An engine of this process whose receive loop stopped by itself is named too.
 // `engineProblem`: why this window's own engine could not start, empty when
 // it runs or none is wanted. Nothing received (any problem, or an installed
-// service that is stopped) never shows the all-clear banner.
+// service that is stopped) never shows the all-clear banner. With `heard`,
+// the silent hosts come from the engine's heard-hosts file.
 HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem,
-                             const std::string& engineProblem = {});
+                             const std::string& engineProblem = {},
+                             HeardHostsReader* heard = nullptr);
 
 // 'Exclude filter "NAME" drops every event: its Facility is *.' for the first
 // exclude filter that matches everything; empty when none does.

@@ -1,12 +1,16 @@
 #include "settings_ui/action_editor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -52,6 +56,66 @@ void CommandList::keyPressEvent(QKeyEvent* event) {
     QListWidget::keyPressEvent(event);
 }
 
+QWidget* CSyslogToolsAction::BuildFloodControl(QWidget* page) {
+    auto* group = new QGroupBox("Flood control", page);
+    group->setObjectName("floodGroup");
+    auto* layout = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout;
+    limitOn_ = new QCheckBox("Run at most", group);
+    limitOn_->setObjectName("floodLimitCheck");
+    limitRuns_ = new QSpinBox(group);
+    limitRuns_->setObjectName("floodRuns");
+    limitRuns_->setRange(1, ActionLimit::kMaxRuns);
+    limitMinutes_ = new QSpinBox(group);
+    limitMinutes_->setObjectName("floodMinutes");
+    limitMinutes_->setRange(1, SilentHostRule::kMaxMinutes);
+    row->addWidget(limitOn_);
+    row->addWidget(limitRuns_);
+    row->addWidget(new QLabel("times per", group));
+    row->addWidget(limitMinutes_);
+    row->addWidget(new QLabel("minutes", group));
+    row->addStretch(1);
+    layout->addLayout(row);
+    limitPerHost_ = new QCheckBox("Count each host apart", group);
+    limitPerHost_->setObjectName("floodPerHost");
+    layout->addWidget(limitPerHost_);
+    auto* note = new QLabel(
+        "Matching events beyond the limit are held, and when the time is up the action runs "
+        "once more with a digest of them.",
+        group);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    connect(limitOn_, &QCheckBox::toggled, this, [this](bool on) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{limitRuns_, limitMinutes_, limitPerHost_}) {
+            w->setEnabled(on);
+        }
+    });
+    SetFloodLimit(std::nullopt);
+    return group;
+}
+
+void CSyslogToolsAction::SetFloodLimit(const std::optional<ActionLimit>& limit) {
+    const ActionLimit shown = limit.value_or(ActionLimit{});
+    limitRuns_->setValue(shown.runs);
+    limitMinutes_->setValue(shown.minutes);
+    limitPerHost_->setChecked(shown.perHost);
+    limitOn_->setChecked(limit.has_value());
+    for (QWidget* w : std::initializer_list<QWidget*>{limitRuns_, limitMinutes_, limitPerHost_}) {
+        w->setEnabled(limit.has_value());
+    }
+}
+
+std::optional<ActionLimit> CSyslogToolsAction::FloodLimit() const {
+    if (!limitOn_->isChecked()) return std::nullopt;
+    return ActionLimit{ActionName(), limitRuns_->value(), limitMinutes_->value(),
+                       limitPerHost_->isChecked()};
+}
+
+std::string CSyslogToolsAction::ActionName() const {
+    return name_->text().toStdString();
+}
+
 CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::string& name,
                                        QWidget* parent)
     : QDialog(parent), set_(set), isNew_(name.empty() || !set.Has(name)) {
@@ -70,6 +134,8 @@ CSyslogToolsAction::CSyslogToolsAction(WorkingSet<CActionItem>& set, const std::
     commandList_->setObjectName("commandList");
     commandList_->setSelectionMode(QAbstractItemView::SingleSelection);
     form->addWidget(commandList_, 1);
+    form->addSpacing(6);
+    form->addWidget(BuildFloodControl(page));
 
     LayOutEditorSheet(this, page, "actionSheet", "Action", "actionButtons");
     setMinimumWidth(460);

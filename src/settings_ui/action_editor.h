@@ -3,12 +3,15 @@
 #include <QDialog>
 #include <QListWidget>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
 #include "config/working_set.h"
 
+class QCheckBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace corvane {
 
@@ -45,7 +48,15 @@ public:
     const std::string& CommandText(int row) const { return commands_[static_cast<size_t>(row)]; }
     bool Ticked(int row) const;
 
+    // Flood control: at most so many runs in so many minutes; none runs the
+    // action for every matching event.
+    void SetFloodLimit(const std::optional<ActionLimit>& limit);
+    std::optional<ActionLimit> FloodLimit() const;
+    // The name the action has in the working set (typed for a new one).
+    std::string ActionName() const;
+
 private:
+    QWidget* BuildFloodControl(QWidget* page);
     void SetTick(int row, bool on);
     bool OpenCommandPage(int row);
     // A ticked run command whose program is no executable file is kept only
@@ -58,6 +69,10 @@ private:
     ConditionFields* conditions_;
     CommandList* commandList_;
     std::array<std::string, 3> commands_;
+    QCheckBox* limitOn_;
+    QSpinBox* limitRuns_;
+    QSpinBox* limitMinutes_;
+    QCheckBox* limitPerHost_;
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "alerts/rule_texts.h"
 #include "host/app.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/email_format_page.h"
@@ -124,12 +125,14 @@ void CSyslogToolsActions::paintEvent(QPaintEvent*) {
 
 void CSyslogToolsActions::Load(const CCorvaneDoc& doc) {
     set_.Load(doc.actions);
+    limits_ = LimitsByAction(doc.toml.actionLimits);
     testStatus_->clear();
     ShowRows();
 }
 
 void CSyslogToolsActions::Apply(CCorvaneDoc& doc) {
     doc.actions = set_.Saved();
+    doc.toml.actionLimits = LimitsToStore(limits_, doc.actions);
 }
 
 void CSyslogToolsActions::ShowRows() {
@@ -171,7 +174,14 @@ void CSyslogToolsActions::RemoveSelected() {
 
 void CSyslogToolsActions::EditAction(const std::string& name) {
     CSyslogToolsAction editor(set_, name, this);
+    const auto limit = limits_.find(name);
+    editor.SetFloodLimit(limit == limits_.end() ? std::nullopt : std::optional(limit->second));
     if (editor.exec() != QDialog::Accepted) return;
+    if (const auto chosen = editor.FloodLimit()) {
+        limits_[editor.ActionName()] = *chosen;
+    } else {
+        limits_.erase(editor.ActionName());
+    }
     ShowRows();
     NotifyChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 #include <string>
 
 #include "config/working_set.h"
@@ -44,6 +45,7 @@ private:
     CCorvaneApp& app_;
     bool loading_ = false;
     WorkingSet<CActionItem> set_;
+    std::map<std::string, ActionLimit> limits_;  // flood control, by action name
     QListWidget* list_;
     QPushButton* edit_;
     QPushButton* remove_;

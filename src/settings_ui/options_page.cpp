@@ -24,6 +24,7 @@
 #include "config/date_format.h"
 #include "host/app.h"
 #include "mainwnd/pictures.h"
+#include "settings_ui/alert_rule_lists.h"
 #include "settings_ui/filter_editor.h"
 #include "settings_ui/settings_look.h"
 
@@ -166,6 +167,13 @@ CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent)
         Section("Include filters", "includeSection", BuildFilters(content, true), content));
     layout->addWidget(
         Section("Exclude filters", "excludeSection", BuildFilters(content, false), content));
+    silentHosts_ = new SilentHostRules(content);
+    thresholds_ = new ThresholdRules([this] { return include_.set.Rows(); }, content);
+    for (RuleList* rules : std::initializer_list<RuleList*>{silentHosts_, thresholds_}) {
+        connect(rules, &RuleList::changed, this, &CSyslogToolsOptions::Changed);
+    }
+    layout->addWidget(Section("Silent hosts", "silentHostSection", silentHosts_, content));
+    layout->addWidget(Section("Thresholds", "thresholdSection", thresholds_, content));
     layout->addStretch(1);
     setWidget(content);
 
@@ -549,6 +557,8 @@ void CSyslogToolsOptions::Load(const CCorvaneDoc& doc) {
     exclude_.set.Load(doc.excludeFilters);
     ShowRows(include_);
     ShowRows(exclude_);
+    silentHosts_->Load(doc.toml.silentHosts);
+    thresholds_->Load(doc.toml.thresholds);
     loading_ = false;
 }
 
@@ -583,6 +593,8 @@ OptionsValues CSyslogToolsOptions::Values() const {
     v.soundTicked = Ticked(soundTree_);
     v.include = include_.set;
     v.exclude = exclude_.set;
+    v.silentHosts = silentHosts_->Rules();
+    v.thresholds = thresholds_->Rules();
     return v;
 }
 

@@ -20,10 +20,13 @@ class QTreeWidget;
 namespace corvane {
 
 class CCorvaneApp;
+class SilentHostRules;
+class ThresholdRules;
 
 // The options page: start-up mode, hosts display, date format, severity
-// levels, removal, popups and sound, include and exclude filters. It edits
-// its controls and two working filter sets; Save applies them.
+// levels, removal, popups and sound, include and exclude filters, and the
+// silent-host and threshold rules of corvane.toml. It edits its controls,
+// two working filter sets and the rule lists; Save applies them.
 class CSyslogToolsOptions : public QScrollArea, public ISettingsPage {
     Q_OBJECT
 public:
@@ -99,6 +102,8 @@ private:
     QTreeWidget* soundTree_;
     FilterSection include_;
     FilterSection exclude_;
+    SilentHostRules* silentHosts_;
+    ThresholdRules* thresholds_;
 };
 
 }  // namespace corvane

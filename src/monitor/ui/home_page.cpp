@@ -67,6 +67,9 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
         statusValues_[i] = AddLabel("", names[i], true);
         statusValues_[i]->setWordWrap(true);  // a long reason wraps instead of running off
     }
+    silentLabel_ = AddLabel("Silent hosts:", "silentHostsLabel", false);
+    silentValue_ = AddLabel("", "silentHostsValue", true);
+    silentValue_->setWordWrap(true);
     startReceiving_ = new QPushButton("Start receiving", this);
     startReceiving_->setObjectName("startReceivingButton");
     startService_ = new QPushButton("Start service", this);
@@ -120,7 +123,7 @@ void CSyslogHomeDlg::SetSparkline(CSparkline* sparkline) {
 }
 
 void CSyslogHomeDlg::RefreshHomePage() {
-    const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_, engineProblem_);
+    const HomeStatus s = ComputeHomeStatus(app_, monitorProblem_, engineProblem_, &heardHosts_);
     const QString banner = QString::fromStdString(s.banner);
     const bool levelChanged = s.level != homeLevel_ || banner != banner_;
     homeLevel_ = s.level;
@@ -150,6 +153,13 @@ void CSyslogHomeDlg::RefreshHomePage() {
     statusValues_[1]->setText(QString::fromStdString(s.actions));
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
     statusValues_[3]->setText(QString::fromStdString(s.version));
+    // The silent-host line shows only while silent-host rules are set.
+    const bool silentShown = !s.silentHosts.empty();
+    silentValue_->setText(QString::fromStdString(s.silentHosts));
+    silentValue_->setToolTip(QString::fromStdString(s.silentHostsDetails));
+    silentValue_->setStyleSheet(s.hostsSilent ? "color: #b00000; font-weight: bold;" : "");
+    silentLabel_->setVisible(silentShown);
+    silentValue_->setVisible(silentShown);
     LayOutStatus();
     if (sparkline_) sparkline_->Refresh(static_cast<int64_t>(std::time(nullptr)));
     if (levelChanged) update();
@@ -182,20 +192,29 @@ void CSyslogHomeDlg::LayOutStatus() {
     QPushButton* offer = startReceiving_->isVisibleTo(this) ? startReceiving_
                          : startService_->isVisibleTo(this) ? startService_
                                                             : nullptr;
-    std::array<int, 4> widths{}, heights{};
-    int total = 0;
+    // The four status lines, and the silent-host line below them when shown.
+    std::array<QLabel*, 5> labels{}, values{};
     for (int i = 0; i < 4; ++i) {
+        labels[i] = statusLabels_[i];
+        values[i] = statusValues_[i];
+    }
+    labels[4] = silentLabel_;
+    values[4] = silentValue_;
+    const int rows = silentLabel_->isVisibleTo(this) ? 5 : 4;
+    std::array<int, 5> widths{}, heights{};
+    int total = 0;
+    for (int i = 0; i < rows; ++i) {
         widths[i] = i == 0 && offer ? std::max(80, valueW - offer->sizeHint().width() - 8) : valueW;
-        heights[i] = std::max(17, statusValues_[i]->heightForWidth(widths[i]));
+        heights[i] = std::max(17, values[i]->heightForWidth(widths[i]));
         if (i == 0 && offer) heights[i] = std::max(heights[i], offer->sizeHint().height());
         total += heights[i] + 1;
     }
     const int frameH = total + 22;
     statusFrame_ = QRect(10, H - 12 - frameH, W - 50, frameH);
     int y = statusFrame_.top() + 10;
-    for (int i = 0; i < 4; ++i) {
-        statusLabels_[i]->setGeometry(45, y, 150, 17);
-        statusValues_[i]->setGeometry(200, y, widths[i], heights[i]);
+    for (int i = 0; i < rows; ++i) {
+        labels[i]->setGeometry(45, y, 150, 17);
+        values[i]->setGeometry(200, y, widths[i], heights[i]);
         if (i == 0 && offer)
             offer->setGeometry(200 + widths[i] + 8, y - 2, offer->sizeHint().width(),
                                offer->sizeHint().height());

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "alerts/silent_status.h"
 #include "engine/event_record.h"
 
 class QPushButton;
@@ -62,6 +63,10 @@ private:
     QLabel* statusTitle_ = nullptr;
     std::array<QLabel*, 4> statusLabels_{};
     std::array<QLabel*, 4> statusValues_{};
+    // Shown only while silent-host rules are set.
+    QLabel* silentLabel_ = nullptr;
+    QLabel* silentValue_ = nullptr;
+    HeardHostsReader heardHosts_;
 };
 
 }  // namespace corvane
