@@ -50,10 +50,55 @@ void NoteUnknownKeys(const toml::table& table, std::initializer_list<std::string
 bool TablesOf(const toml::node& value, std::string_view name,
               std::vector<const toml::table*>& tables, TomlReading& reading);
 
+// Fails, naming `where`, unless `table` has every key of `keys`.
+bool RequireKeys(const toml::table& table, std::initializer_list<const char*> keys,
+                 std::string_view where, TomlReading& reading);
+
 // Writers keep keys they do not know: `OldEntry` gives the first table of the
 // array `file[key]` for which `same` holds, or an empty table.
 toml::table OldEntry(const toml::table& file, std::string_view key,
                      const std::function<bool(const toml::table&)>& same);
+
+// An array of tables (`[[name]]`) read into `out`, each table by `one`, which
+// also sees the items read before it. The first failure ends the read and
+// leaves `out` as it was.
+template <class Item>
+bool ReadTables(const toml::node& value, std::string_view name, std::vector<Item>& out,
+                TomlReading& reading,
+                const std::function<bool(const toml::table&, const std::vector<Item>& before, Item&,
+                                         TomlReading&)>& one) {
+    std::vector<const toml::table*> tables;
+    if (!TablesOf(value, name, tables, reading)) return false;
+    std::vector<Item> items;
+    for (const toml::table* t : tables) {
+        Item item;
+        if (!one(*t, items, item, reading)) return false;
+        items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return true;
+}
+
+// `items` as the array of tables `file[key]`, or no key when there are none.
+// Each table starts as the old one for which `same` holds, so the keys
+// Corvane does not know stay; `fill` sets the ones it knows.
+template <class Item>
+void WriteTables(toml::table& file, std::string_view key, const std::vector<Item>& items,
+                 const std::function<bool(const toml::table& old, const Item&)>& same,
+                 const std::function<void(toml::table&, const Item&)>& fill) {
+    if (items.empty()) {
+        file.erase(key);
+        return;
+    }
+    toml::array entries;
+    for (const Item& item : items) {
+        toml::table t =
+            OldEntry(file, key, [&](const toml::table& old) { return same(old, item); });
+        fill(t, item);
+        entries.push_back(std::move(t));
+    }
+    file.insert_or_assign(key, std::move(entries));
+}
 
 // One top-level key of corvane.toml and the two functions that carry it.
 struct TomlSection {

@@ -102,6 +102,16 @@ bool TablesOf(const toml::node& value, std::string_view name,
     return true;
 }
 
+bool RequireKeys(const toml::table& table, std::initializer_list<const char*> keys,
+                 std::string_view where, TomlReading& reading) {
+    for (const char* key : keys) {
+        if (!table.contains(key)) {
+            return reading.Fail(table, std::string(where) + " needs " + Quoted(key));
+        }
+    }
+    return true;
+}
+
 toml::table OldEntry(const toml::table& file, std::string_view key,
                      const std::function<bool(const toml::table&)>& same) {
     if (const auto* array = file.get_as<toml::array>(key)) {

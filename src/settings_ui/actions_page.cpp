@@ -33,13 +33,6 @@ QWidget* Heading(const QString& title, const char* name, QWidget* parent) {
     return box;
 }
 
-QPushButton* SideButton(const QString& text, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFixedWidth(100);
-    return b;
-}
-
 }  // namespace
 
 CSyslogToolsActions::CSyslogToolsActions(CCorvaneApp& app, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "alerts/rule_texts.h"
 #include "settings_ui/alert_rule_editors.h"
@@ -12,17 +13,6 @@
 #include "settings_ui/settings_look.h"
 
 namespace corvane {
-
-namespace {
-
-QPushButton* SideButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFixedWidth(100);
-    return b;
-}
-
-}  // namespace
 
 RuleList::RuleList(const QString& prefix, const QString& intro, QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
@@ -85,54 +75,28 @@ void RuleList::UpdateButtons() {
 }
 
 SilentHostRules::SilentHostRules(QWidget* parent)
-    : RuleList(
+    : RulesOf(
           "silentHost",
           "Raise an event when a host that was heard sends nothing for so many minutes:", parent) {}
-
-void SilentHostRules::Load(const std::vector<SilentHostRule>& rules) {
-    rules_ = rules;
-    ShowRows();
-}
 
 std::string SilentHostRules::RowText(size_t row) const {
     return DescribeSilentHostRule(rules_[row]);
 }
 
-void SilentHostRules::Erase(size_t row) {
-    rules_.erase(rules_.begin() + static_cast<std::ptrdiff_t>(row));
-}
-
 void SilentHostRules::EditRow(int row) {
     SilentHostEditor editor(rules_, row, this);
-    if (editor.exec() != QDialog::Accepted) return;
-    if (row < 0) {
-        rules_.push_back(editor.Rule());
-        row = static_cast<int>(rules_.size()) - 1;
-    } else {
-        rules_[static_cast<size_t>(row)] = editor.Rule();
-    }
-    ShowRows(row);
-    emit changed();
+    if (editor.exec() == QDialog::Accepted) Store(row, editor.Rule());
 }
 
 ThresholdRules::ThresholdRules(std::function<std::vector<std::string>()> filters, QWidget* parent)
-    : RuleList("threshold",
-               "Raise an event when an include filter passes so many events in so many minutes "
-               "(with include filters, only events that pass one of them are kept):",
-               parent),
+    : RulesOf("threshold",
+              "Raise an event when an include filter passes so many events in so many minutes "
+              "(with include filters, only events that pass one of them are kept):",
+              parent),
       filters_(std::move(filters)) {}
-
-void ThresholdRules::Load(const std::vector<ThresholdRule>& rules) {
-    rules_ = rules;
-    ShowRows();
-}
 
 std::string ThresholdRules::RowText(size_t row) const {
     return DescribeThreshold(rules_[row]);
-}
-
-void ThresholdRules::Erase(size_t row) {
-    rules_.erase(rules_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void ThresholdRules::EditRow(int row) {
@@ -143,22 +107,14 @@ void ThresholdRules::EditRow(int row) {
                             "A threshold counts the events of an include filter: add one first.");
         return;
     }
-    ThresholdRule rule = isNew ? ThresholdRule{} : rules_[static_cast<size_t>(row)];
+    const ThresholdRule rule = isNew ? ThresholdRule{} : rules_[static_cast<size_t>(row)];
     // A rule whose filter is gone still shows it, so nothing changes unseen.
     if (!rule.filter.empty() &&
         std::find(filters.begin(), filters.end(), rule.filter) == filters.end()) {
         filters.insert(filters.begin(), rule.filter);
     }
     ThresholdEditor editor(rule, filters, this);
-    if (editor.exec() != QDialog::Accepted) return;
-    if (isNew) {
-        rules_.push_back(editor.Rule());
-        row = static_cast<int>(rules_.size()) - 1;
-    } else {
-        rules_[static_cast<size_t>(row)] = editor.Rule();
-    }
-    ShowRows(row);
-    emit changed();
+    if (editor.exec() == QDialog::Accepted) Store(isNew ? -1 : row, editor.Rule());
 }
 
 }  // namespace corvane

@@ -43,42 +43,59 @@ private:
     QPushButton* remove_;
 };
 
-// "Silent hosts": the [[silent_host]] rules.
-class SilentHostRules : public RuleList {
-    Q_OBJECT
+// A RuleList that holds its rules.
+template <class Rule>
+class RulesOf : public RuleList {
 public:
-    explicit SilentHostRules(QWidget* parent);
-    void Load(const std::vector<SilentHostRule>& rules);
-    const std::vector<SilentHostRule>& Rules() const { return rules_; }
-    void EditRow(int row) override;
+    using RuleList::RuleList;
+    void Load(const std::vector<Rule>& rules) {
+        rules_ = rules;
+        ShowRows();
+    }
+    const std::vector<Rule>& Rules() const { return rules_; }
 
 protected:
     size_t Count() const override { return rules_.size(); }
-    std::string RowText(size_t row) const override;
-    void Erase(size_t row) override;
+    void Erase(size_t row) override {
+        rules_.erase(rules_.begin() + static_cast<std::ptrdiff_t>(row));
+    }
+    // An edited rule in its place (row -1: a new one, at the end).
+    void Store(int row, Rule rule) {
+        if (row < 0 || static_cast<size_t>(row) >= rules_.size()) {
+            rules_.push_back(std::move(rule));
+            row = static_cast<int>(rules_.size()) - 1;
+        } else {
+            rules_[static_cast<size_t>(row)] = std::move(rule);
+        }
+        ShowRows(row);
+        emit changed();
+    }
 
-private:
-    std::vector<SilentHostRule> rules_;
+    std::vector<Rule> rules_;
+};
+
+// "Silent hosts": the [[silent_host]] rules.
+class SilentHostRules : public RulesOf<SilentHostRule> {
+public:
+    explicit SilentHostRules(QWidget* parent);
+    void EditRow(int row) override;
+
+protected:
+    std::string RowText(size_t row) const override;
 };
 
 // "Thresholds": the [[threshold]] rules; `filters` gives the include filters
 // the page holds now, to choose from.
-class ThresholdRules : public RuleList {
-    Q_OBJECT
+class ThresholdRules : public RulesOf<ThresholdRule> {
 public:
     ThresholdRules(std::function<std::vector<std::string>()> filters, QWidget* parent);
-    void Load(const std::vector<ThresholdRule>& rules);
-    const std::vector<ThresholdRule>& Rules() const { return rules_; }
     void EditRow(int row) override;
 
 protected:
-    size_t Count() const override { return rules_.size(); }
     std::string RowText(size_t row) const override;
-    void Erase(size_t row) override;
 
 private:
     std::function<std::vector<std::string>()> filters_;
-    std::vector<ThresholdRule> rules_;
 };
 
 }  // namespace corvane

@@ -135,13 +135,6 @@ std::vector<std::string> Ticked(const QTreeWidget* tree) {
     return out;
 }
 
-QPushButton* SideButton(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFixedWidth(100);
-    return b;
-}
-
 }  // namespace
 
 CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent)

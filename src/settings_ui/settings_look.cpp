@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -107,6 +108,13 @@ QFrame* SectionRule(const QString& name, QWidget* parent) {
     rule->setFrameShadow(QFrame::Plain);
     tones::Apply(rule, tones::Tone::Rule);
     return rule;
+}
+
+QPushButton* SideButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFixedWidth(100);
+    return b;
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPainter;
+class QPushButton;
 class QScrollArea;
 class QWidget;
 
@@ -38,5 +39,7 @@ QHBoxLayout* PageHeading(const QString& title, const QString& intro, const QStri
 // A bold blue section heading and the thin rule drawn under it.
 QLabel* SectionTitle(const QString& text, const QString& name, QWidget* parent);
 QFrame* SectionRule(const QString& name, QWidget* parent);
+// An "Add...", "Edit..." or "Remove" button beside a list, 100 pixels wide.
+QPushButton* SideButton(const QString& text, const QString& name, QWidget* parent);
 
 }  // namespace corvane

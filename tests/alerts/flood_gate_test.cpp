@@ -5,8 +5,10 @@
 #include "alerts/digest.h"
 #include "alerts/flood_control.h"
 #include "config/date_format.h"
+#include "engine/capture_sink.h"
 
 using namespace corvane;
+using corvane::testing::CaptureSink;
 
 namespace {
 
@@ -18,15 +20,6 @@ AcceptedEvent Event(std::string message, std::string address = "10.0.0.7", int64
     e.address = std::move(address);
     return e;
 }
-
-struct CaptureSink : IActionSink {
-    std::vector<RunJob> runs;
-    std::vector<MailJob> mails;
-    std::vector<EventLogJob> events;
-    void Run(RunJob job) override { runs.push_back(std::move(job)); }
-    void Mail(MailJob job) override { mails.push_back(std::move(job)); }
-    void SetEvent(EventLogJob job) override { events.push_back(std::move(job)); }
-};
 
 }  // namespace
 

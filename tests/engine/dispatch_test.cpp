@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "config/date_format.h"
+#include "engine/capture_sink.h"
 
 using namespace corvane;
+using corvane::testing::CaptureSink;
 
 namespace {
-
-struct CaptureSink : IActionSink {
-    std::vector<RunJob> runs;
-    std::vector<MailJob> mails;
-    std::vector<EventLogJob> events;
-    void Run(RunJob job) override { runs.push_back(std::move(job)); }
-    void Mail(MailJob job) override { mails.push_back(std::move(job)); }
-    void SetEvent(EventLogJob job) override { events.push_back(std::move(job)); }
-};
 
 AcceptedEvent Event(std::string message, std::string address = "10.0.0.7",
                     std::string resolved = "") {
