@@ -63,6 +63,11 @@ struct Service {
         }
         return out;
     }
+    bool Has(std::string_view message) const {
+        const auto stored = Stored();
+        return std::any_of(stored.begin(), stored.end(),
+                           [&](const EventRecord& r) { return r.message == message; });
+    }
     std::vector<EventRecord> Internal() const {
         std::vector<EventRecord> out;
         for (EventRecord& r : Stored()) {
@@ -89,16 +94,30 @@ CActionItem MailAction(const char* facility, const char* message) {
 TEST(AlertService, ASilentHostRaisesAnEventThatMailsTheAdministrator) {
     AiosmtpdServer smtp({});
     CCorvaneDoc doc;
-    doc.actions["Silence"] = MailAction("Internal", "no events from *");
+    // Selects Corvane's own events only: their host is no address.
+    doc.actions["Silence"] = MailAction("Internal", "*no events from *");
+    doc.actions["Silence"].host = "255.255.255.255";
+    doc.actions["Silence"].maskBits = "32";
     Service service(doc, "[[silent_host]]\nhosts = \"127.0.0.0/8\"\nminutes = 1\n", 2, smtp);
 
+    // A sender that forges an internal event is stored under its address and
+    // fires nothing.
     UdpSender sender(service.port);
-    ASSERT_TRUE(sender.Send("<13>router: still here"));
+    ASSERT_TRUE(
+        sender.Send("<44>Dec 13 00:00:00 corvane corvane: no events from 10.9.9.9 for 1 minutes"));
     ASSERT_TRUE(smtp.WaitForMails(1, 30000)) << service.Stderr();
-    const auto internal = service.Internal();
-    ASSERT_EQ(internal.size(), 1u);
-    EXPECT_EQ(internal[0].priority, "Internal.Warning");
-    EXPECT_EQ(internal[0].message, "no events from 127.0.0.1 for 1 minutes");
+    const auto stored = service.Stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].host, "127.0.0.1");
+    EXPECT_EQ(stored[0].priority, "Internal.Warning");
+    EXPECT_NE(stored[0].message.find("corvane: no events from 10.9.9.9"), std::string::npos)
+        << stored[0].message;
+    const EventRecord& alert = stored[1];
+    EXPECT_EQ(alert.host, "corvane");
+    EXPECT_EQ(alert.priority, "Internal.Warning");
+    EXPECT_EQ(alert.message, "no events from 127.0.0.1 for 1 minutes");
+    // Not before the silence time (a minute is 2 seconds here).
+    EXPECT_GE(ParseEventTime(alert.time) - ParseEventTime(stored[0].time), 2);
     const auto mails = smtp.Mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(HeaderFields(mails[0].content)["Subject"], "no events from 127.0.0.1 for 1 minutes");
@@ -106,7 +125,7 @@ TEST(AlertService, ASilentHostRaisesAnEventThatMailsTheAdministrator) {
 
     // It speaks again: one Informational event, which this action ignores.
     ASSERT_TRUE(sender.Send("<13>router: back"));
-    ASSERT_TRUE(WaitUntil([&] { return service.Internal().size() == 2; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return service.Internal().size() >= 2; }, 20000));
     const EventRecord back = service.Internal()[1];
     EXPECT_EQ(back.priority, "Internal.Informational");
     EXPECT_EQ(back.message.rfind("events from 127.0.0.1 again after ", 0), 0u) << back.message;
@@ -117,7 +136,10 @@ TEST(AlertService, ASilentHostRaisesAnEventThatMailsTheAdministrator) {
                    std::string::npos;
         },
         20000));
-    EXPECT_EQ(smtp.Mails().size(), 1u);
+    // Silent again by now, perhaps: every mail is about a silence.
+    for (const auto& mail : smtp.Mails()) {
+        EXPECT_EQ(HeaderFields(mail.content)["Subject"], "no events from 127.0.0.1 for 1 minutes");
+    }
 }
 
 TEST(AlertService, TwentyFiveFailedLoginsInAMinuteRaiseOneThresholdEvent) {
@@ -138,21 +160,26 @@ TEST(AlertService, TwentyFiveFailedLoginsInAMinuteRaiseOneThresholdEvent) {
             ASSERT_TRUE(sender.Send("<38>sshd[811]: Accepted publickey for ops"));
         }
     }
-    ASSERT_TRUE(WaitUntil([&] { return service.Stored().size() >= 44 + 1; }, 20000))
-        << service.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // What the logins raise is stored by the time a later datagram is: a
+    // marker sent once the first one is stored comes in a later batch.
+    for (const char* marker : {"marker one", "marker two"}) {
+        ASSERT_TRUE(sender.Send(std::string("<38>") + marker));
+        ASSERT_TRUE(WaitUntil([&] { return service.Has(marker); }, 20000)) << service.Stderr();
+    }
     const auto internal = service.Internal();
     ASSERT_EQ(internal.size(), 1u);
     EXPECT_EQ(internal[0].priority, "Internal.Warning");
     EXPECT_EQ(internal[0].message, "Failed logins: 25 events in 1 minutes");
-    EXPECT_EQ(service.Stored().size(), 45u);
+    EXPECT_EQ(service.Stored().size(), 44u + 1 + 2);
 }
 
 TEST(AlertService, AStormAgainstALimitedActionSendsOneMailAndOneDigest) {
     AiosmtpdServer smtp({});
     CCorvaneDoc doc;
     doc.actions["Disk"] = MailAction("*", "*disk full*");
-    Service service(doc, "[[action_limit]]\naction = \"Disk\"\nruns = 1\nminutes = 1\n", 5, smtp);
+    doc.actions["Marker"] = MailAction("*", "marker");
+    // A minute of 10 seconds holds the whole storm, even on a busy machine.
+    Service service(doc, "[[action_limit]]\naction = \"Disk\"\nruns = 1\nminutes = 1\n", 10, smtp);
 
     UdpSender sender(service.port);
     for (int i = 0; i < 10000; ++i) {
@@ -161,29 +188,34 @@ TEST(AlertService, AStormAgainstALimitedActionSendsOneMailAndOneDigest) {
         if (i % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(smtp.WaitForMails(2, 60000)) << service.Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto mails = smtp.Mails();
-    ASSERT_EQ(mails.size(), 2u);
-    const size_t stored = service.Stored().size();
-    ASSERT_GT(stored, 9000u);  // whatever the kernel may have dropped, the digest tells the rest
+    const auto storm = service.Stored();
+    ASSERT_GT(storm.size(),
+              9000u);  // whatever the kernel may have dropped, the digest tells the rest
+    ASSERT_LT(ParseEventTime(storm.back().time) - ParseEventTime(storm.front().time), 10)
+        << "the storm outlasted one window";
 
+    // Anything the storm still had to send goes before the marker's mail.
+    ASSERT_TRUE(sender.Send("<11>marker"));
+    ASSERT_TRUE(smtp.WaitForMails(3, 30000)) << service.Stderr();
+    const auto mails = smtp.Mails();
+    ASSERT_EQ(mails.size(), 3u);
     std::vector<std::string> subjects;
-    for (auto& mail : mails) subjects.push_back(HeaderFields(mail.content)["Subject"]);
+    for (const auto& mail : mails) subjects.push_back(HeaderFields(mail.content)["Subject"]);
+    EXPECT_EQ(subjects[2], "marker");
     const auto digest = std::find_if(subjects.begin(), subjects.end(), [](const std::string& s) {
         return s.rfind("Action \"Disk\" held back ", 0) == 0;
     });
     ASSERT_NE(digest, subjects.end()) << subjects[0] << " / " << subjects[1];
     const std::string& first = subjects[digest == subjects.begin() ? 1 : 0];
-    EXPECT_EQ(first, "storage: disk full on /var, try 0");
-    EXPECT_NE(digest->find(" held back " + std::to_string(stored - 1) + " events "),
+    EXPECT_EQ(first, storm[0].message);
+    EXPECT_NE(digest->find(" held back " + std::to_string(storm.size() - 1) + " events "),
               std::string::npos)
         << *digest;
     EXPECT_NE(digest->find("(limit: 1 run per 1 minute)"), std::string::npos) << *digest;
     const std::string body = BodyOf(mails[static_cast<size_t>(digest - subjects.begin())].content);
     EXPECT_NE(body.find("The first 50 of them:\r\n"), std::string::npos) << body;
-    EXPECT_NE(body.find("  User.Error  127.0.0.1  storage: disk full on /var, try 1\r\n"),
-              std::string::npos)
+    EXPECT_NE(body.find("  User.Error  127.0.0.1  " + storm[1].message + "\r\n"), std::string::npos)
         << body;
-    EXPECT_NE(body.find("and " + std::to_string(stored - 51) + " more."), std::string::npos)
+    EXPECT_NE(body.find("and " + std::to_string(storm.size() - 51) + " more."), std::string::npos)
         << body;
 }

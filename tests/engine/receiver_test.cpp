@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "engine/event_record.h"
@@ -227,10 +226,14 @@ TEST(Receiver, RaisedEventsTakeTheRoadOfReceivedOnesButNotTheFilters) {
     ASSERT_TRUE(sender.Send("<13>raise"));
     // A chain of raised events ends after a few rounds.
     ASSERT_TRUE(e.WaitStored(5));
-    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 5; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<EventRecord> stored = e.Stored();
-    ASSERT_EQ(stored.size(), 5u);
+    // A datagram sent now is taken after every round of the chain.
+    ASSERT_TRUE(sender.Send("<13>end"));
+    ASSERT_TRUE(e.WaitStored(6));
+    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == 6; }));
+    std::vector<EventRecord> stored = e.Stored();
+    ASSERT_EQ(stored.size(), 6u);
+    EXPECT_EQ(stored[5].message, "end");
+    stored.pop_back();
     EXPECT_EQ(stored[0].message, "raise");
     EXPECT_EQ(stored[0].host, "127.0.0.1");
     for (size_t i = 1; i < stored.size(); ++i) {
@@ -240,7 +243,7 @@ TEST(Receiver, RaisedEventsTakeTheRoadOfReceivedOnesButNotTheFilters) {
     }
     EXPECT_EQ(stored[4].message, "raised after raised after raised after raised after raise");
     const auto messages = e.monitor.Messages();
-    ASSERT_EQ(messages.size(), 5u);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_EQ(messages[1],
               "Add:" + stored[1].time + ",Internal.Warning,corvane,raised after raise");
     EXPECT_EQ(e.listener.Events()[1].address, "corvane");
