@@ -468,6 +468,9 @@ RewriteResult Rewrite(const std::string& path, const KeepFn& keep, RewriteOption
         return result;
     }
     if (out.started() && !out.Sync(error)) return fail(error);
+    // What arrived while the copy reached the disk is taken unlocked too, so
+    // the last step copies only the lines of its own short moment.
+    if (!takeAll()) return fail(error);
 
     {
         // The last step: lines appended meanwhile, then the new file takes

@@ -7,6 +7,7 @@
 #include "engine/event_record.h"
 #include "engine/log_store.h"
 #include "engine/record_spill.h"
+#include "platform/thread_priority.h"
 
 namespace corvane {
 namespace {
@@ -200,6 +201,7 @@ void CRemovalSchedule::OnPass(int64_t now, const CCorvaneDoc& settings, IMonitor
     if (worker_.joinable()) worker_.join();  // it has finished: running_ is false
     running_ = true;
     worker_ = std::thread([this, rules, now] {
+        platform::LowerCurrentThreadPriority();  // the pass yields the CPU to intake
         QueueSink sink(*this);
         const RemovalResult result = RemoveExpiredEvents(dataFolder_, rules, now, &sink, &cancel_);
         for (const std::string& error : result.errors) {

@@ -17,6 +17,7 @@
 #include "engine/log_batch.h"
 #include "engine/syslog_socket.h"
 #include "platform/stop_signal.h"
+#include "platform/thread_priority.h"
 
 namespace corvane {
 namespace {
@@ -104,6 +105,7 @@ void CSyslogThread::Impl::ReportStore() {
 }
 
 void CSyslogThread::Impl::Run() {
+    platform::RaiseCurrentThreadPriority();
     std::string why;
     try {
         why = Loop();

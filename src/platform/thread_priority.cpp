@@ -20,4 +20,9 @@ void LowerCurrentThreadPriority() {
                     (kIoprioClassBestEffort << kIoprioClassShift) | 7);
 }
 
+void RaiseCurrentThreadPriority() {
+    pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), -10);
+}
+
 }  // namespace corvane::platform
