@@ -1,5 +1,6 @@
 // Intake under load: a paced stream of datagrams (default 100,000/s for 30 s)
-// at build/corvane /service while the log files are busy:
+// at build/corvane /service while the log files are busy (0 is the same
+// stream with nothing else going on, to tell the machine's share apart):
 //   a  the service's removal pass rewrites today's 400 MB file,
 //   b  the service's file export and SQLite export read today's 1 GB file
 //      (3.5M events),
@@ -10,7 +11,7 @@
 // lines waited for a lock (from `perf trace`, which times system calls in
 // the kernel without stopping the thread, when --trace is given), the
 // service's CPU time and peak memory, and when the background work ended.
-// Usage: intake_under_load_bench [a|b|c|all] [--rate N] [--seconds S]
+// Usage: intake_under_load_bench [0abc|all] [--rate N] [--seconds S]
 //        [--trace] [--binary path]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,6 +41,8 @@
 #include "config/settings_file.h"
 #include "engine/event_record.h"
 #include "engine/log_store.h"
+#include "export/db_export.h"
+#include "export/odbc.h"
 #include "host/app.h"
 #include "host/startup_load.h"
 #include "monitor/event_rows.h"
@@ -183,6 +186,19 @@ LockFigures ReadTrace(const std::string& path) {
     return f;
 }
 
+// Rows of the export table in the SQLite file (0 while it is busy).
+size_t TableRows(const std::string& file) {
+    odbc::Connection db;
+    if (!fs::exists(file) || !db.Open("Driver=SQLite3;Database=" + file + ";", 5)) return 0;
+    odbc::Statement count(db);
+    std::string text;
+    if (!count.ExecDirect("SELECT COUNT(*) FROM Corvane") || !count.Fetch() ||
+        !count.GetText(1, text)) {
+        return 0;
+    }
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
 struct Scenario {
     char name;
     const char* what;
@@ -233,8 +249,15 @@ void Run(const Scenario& s, const Options& o) {
     const std::string trace = folder + "/trace.txt";
     pid_t tracer = -1;
     if (o.trace) {
-        tracer = Spawn({"perf", "trace", "-e", "flock", "-o", trace, "-p", std::to_string(service)},
-                       {}, folder + "/perf.err");
+        const char* extra = std::getenv("BENCH_TRACE");  // e.g. "--duration 5" (debugging)
+        std::vector<std::string> command = {"perf", "trace", "-o",
+                                            trace,  "-p",    std::to_string(service)};
+        if (extra) {
+            command.push_back(extra);
+        } else {
+            command.insert(command.begin() + 2, {"-e", "flock"});
+        }
+        tracer = Spawn(command, {}, folder + "/perf.err");
         WaitUntil([&] { return fs::exists(trace); }, std::chrono::seconds(10));
     }
     const double cpuBefore = CpuSeconds(service);
@@ -269,6 +292,9 @@ void Run(const Scenario& s, const Options& o) {
             lastGrowth = Clock::now();
         }
     }
+    // The background work may outlast the stream (a large export): its peak
+    // memory counts, so wait for it (at most 10 minutes).
+    if (s.done) WaitUntil([&] { return doneAt >= 0; }, std::chrono::minutes(10));
     const unsigned long drops = KernelDrops(port);
     const long peak = PeakKiB(service);
     const double cpu = CpuSeconds(service) - cpuBefore;
@@ -299,7 +325,11 @@ void Run(const Scenario& s, const Options& o) {
         std::printf("    service said: %s", err.c_str());
     }
     std::fflush(stdout);
-    fs::remove_all(folder);
+    if (std::getenv("BENCH_TRACE")) {
+        std::printf("    trace kept in %s\n", trace.c_str());
+    } else {
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace
@@ -333,9 +363,14 @@ int main(int argc, char** argv) {
     };
 
     const Scenario scenarios[] = {
+        {'0', "nothing else happens (the machine's own baseline)",
+         [&](const std::string& data, const std::string&, CCorvaneDoc&) {
+             WriteEvents(data + "/" + today, 1000, 200, 0, now);
+         },
+         nullptr, nullptr},
         {'a', "removal pass rewrites today's 400 MB file (1.5M lines, 750k expired)",
          [&](const std::string& data, const std::string&, CCorvaneDoc& doc) {
-             WriteEvents(data + "/" + today, 1500000, 270, 0.5, now);
+             WriteEvents(data + "/" + today, 1500000, 306, 0.5, now);
              debugRule(doc);
          },
          nullptr,
@@ -345,10 +380,16 @@ int main(int argc, char** argv) {
              if (*inode == 0) *inode = st.st_ino;
              return st.st_ino != *inode;
          }},
-        {'b', "file export and SQLite export read today's 1 GB file (3.5M events)",
+        {'b', "file export and SQLite export read today's 1 GB file (3.5M events, 3.5M rows)",
          [&](const std::string& data, const std::string& out, CCorvaneDoc& doc) {
              WriteEvents(data + "/" + today, 3500000, 300, 0, now);
-             doc.exportCsv = 1;
+             // The table already holds the events, as it does after the first
+             // export: each run reads 3.5M rows back and compares them.
+             const auto t = Clock::now();
+             const DbExportResult first = ExportToDatabase(
+                 data, "Driver=SQLite3;Database=" + out + "/events.db;", doc.dateTimeFormat);
+             std::printf("    table filled with %zu rows beforehand in %.0f s\n", first.inserted,
+                         std::chrono::duration<double>(Clock::now() - t).count());
              doc.textExportFolder = out;
              doc.textExportInterval = 60;
              doc.exportAccess = 1;
@@ -357,7 +398,7 @@ int main(int argc, char** argv) {
          },
          nullptr,
          [](const std::string&, const std::string& out) {
-             return fs::exists(out + "/Corvane.csv");
+             return fs::exists(out + "/Corvane.csv") && TableRows(out + "/events.db") > 3500000;
          }},
         {'c', "a window's start-up load reads a 1M-event folder and rewrites its files",
          [&](const std::string& data, const std::string&, CCorvaneDoc&) {
@@ -390,7 +431,8 @@ int main(int argc, char** argv) {
     std::printf("intake_under_load_bench: %d datagrams/s for %d s; load average at start: %s",
                 o.rate, o.seconds, ReadText("/proc/loadavg").c_str());
     for (const Scenario& s : scenarios) {
-        if (o.scenarios == "all" || o.scenarios.find(s.name) != std::string::npos) Run(s, o);
+        const bool all = o.scenarios == "all" && s.name != '0';
+        if (all || o.scenarios.find(s.name) != std::string::npos) Run(s, o);
     }
     return 0;
 }
