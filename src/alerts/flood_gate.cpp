@@ -24,8 +24,12 @@ void FloodGate::SetLimits(const std::vector<ActionLimit>& limits) {
 }
 
 bool FloodGate::Ended(const Window& w, const ActionLimit& limit, int64_t now) const {
-    // A clock set back ends the window too, rather than stretching it.
-    return now >= w.start + clock_.Seconds(limit.minutes) || now < w.start;
+    const int64_t seconds = clock_.Seconds(limit.minutes);
+    // A clock set back by more than a window ends it too, rather than
+    // stretching it. A smaller step back is no reason: a pass's clock reads a
+    // second behind the receive time of an event taken just after a second
+    // began.
+    return now >= w.start + seconds || now < w.start - seconds;
 }
 
 void FloodGate::Close(std::unordered_map<std::string, Window>::iterator it) {
@@ -56,6 +60,7 @@ bool FloodGate::Admit(const std::string& action, const AcceptedEvent& event, int
         w.digest.limit = l;
         if (l.perHost) w.digest.host = event.address;
         it = windows_.emplace(key_, std::move(w)).first;
+        opened_ = true;
     }
     Window& w = it->second;
     if (w.runs < l.runs) {
@@ -89,6 +94,11 @@ bool FloodGate::Admit(const std::string& action, const AcceptedEvent& event, int
 }
 
 std::vector<Digest> FloodGate::TakeDigests(int64_t now) {
+    // Passes come after every batch under load. Windows end at whole
+    // seconds, so one look per second is enough unless windows opened since.
+    if (now == lastTaken_ && closed_.empty() && !opened_) return {};
+    lastTaken_ = now;
+    opened_ = false;
     for (auto it = windows_.begin(); it != windows_.end();) {
         const auto limit = limits_.find(it->second.digest.action);
         if (limit == limits_.end() || Ended(it->second, limit->second, now)) {

@@ -106,8 +106,25 @@ TEST(FloodGate, AClockSetBackEndsTheWindow) {
     gate.SetLimits({{"A", 1, 60, false}});
     EXPECT_TRUE(gate.Admit("A", Event("x"), T0));
     EXPECT_FALSE(gate.Admit("A", Event("x"), T0 + 1));
-    EXPECT_TRUE(gate.Admit("A", Event("x"), T0 - 3600));
-    EXPECT_EQ(gate.TakeDigests(T0 - 3600).size(), 1u);
+    EXPECT_TRUE(gate.Admit("A", Event("x"), T0 - 7200));
+    EXPECT_EQ(gate.TakeDigests(T0 - 7200).size(), 1u);
+}
+
+// Events carry the kernel's receive time, passes read a coarser clock that
+// may be a second behind: a window that just began stays open.
+TEST(FloodGate, APassASecondBehindTheEventsKeepsTheWindow) {
+    FloodGate gate;
+    gate.SetLimits({{"A", 1, 1, false}});
+    size_t runs = 0, digests = 0;
+    for (int64_t t = T0; t < T0 + 60; ++t) {
+        for (int i = 0; i < 10; ++i) {
+            runs += gate.Admit("A", Event("x"), t);
+            digests += gate.TakeDigests(t - 1).size();
+        }
+    }
+    digests += gate.TakeDigests(T0 + 60).size();
+    EXPECT_EQ(runs, 1u);
+    EXPECT_EQ(digests, 1u);
 }
 
 TEST(FloodGate, LongMessagesAreCutInADigestButNeverInsideACharacter) {
