@@ -51,7 +51,7 @@ int64_t AlertWatch::TimeOf(const std::string& text) {
 
 void AlertWatch::Sync(const CCorvaneDoc& settings, bool always) {
     // A snapshot is never changed, so the same object means the same rules;
-    // each pass compares anyway, as an address may be reused.
+    // once a second a pass compares anyway, as an address may be reused.
     if (&settings == seen_ && !always) return;
     seen_ = &settings;
 
@@ -102,7 +102,10 @@ void AlertWatch::OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc& 
 }
 
 void AlertWatch::OnPass(int64_t now, const CCorvaneDoc& settings, IMonitorSink&) {
-    Sync(settings, true);
+    // Passes come after every batch under load; comparing 1,000 rules that
+    // often would cost more than counting the events.
+    Sync(settings, now != lastCompare_);
+    lastCompare_ = now;
     silent_.Check(now, alerts_);
     RaiseAll();
     if (now - lastSweep_ >= kSweepSeconds || now < lastSweep_) {

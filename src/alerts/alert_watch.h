@@ -55,6 +55,7 @@ private:
 
     // What the watches were given, to see a new settings snapshot change it.
     const CCorvaneDoc* seen_ = nullptr;
+    int64_t lastCompare_ = 0;
     std::vector<SilentHostRule> silentRules_;
     std::vector<ThresholdRule> thresholdRules_;
     std::map<std::string, CFilterItem> thresholdFilters_;

@@ -66,6 +66,8 @@ private:
     std::vector<Digest> closed_;
     size_t sampleBytes_ = 0;
     std::string key_;
+    int64_t lastTaken_ = 0;
+    bool opened_ = false;
 };
 
 }  // namespace corvane

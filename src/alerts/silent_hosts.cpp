@@ -42,6 +42,14 @@ void SilentHostWatch::SetRules(const std::vector<SilentHostRule>& rules) {
         s->silent = slot.silent;
     }
     if (size_ != before) changed_ = true;
+    nextDue_ = kScanNow;
+}
+
+void SilentHostWatch::Due(const Slot& slot) {
+    if (slot.silent) return;
+    const int64_t seconds = rules_[static_cast<size_t>(slot.rule)].seconds;
+    const int64_t due = slot.lastHeard > INT64_MAX - seconds ? INT64_MAX : slot.lastHeard + seconds;
+    nextDue_ = std::min(nextDue_, due);
 }
 
 int SilentHostWatch::RuleFor(const AddressBytes& address) const {
@@ -124,11 +132,13 @@ void SilentHostWatch::Heard(std::string_view address, int64_t time, std::vector<
             slot = Insert(*bytes, rule);
             if (!slot) return;
             slot->lastHeard = time;
+            Due(*slot);
         }
         lastText_.assign(address);
         lastSlot_ = slot;
     }
-    if (slot->silent) {
+    const bool back = slot->silent != 0;
+    if (back) {
         slot->silent = 0;
         changed_ = true;
         out.push_back(
@@ -137,16 +147,24 @@ void SilentHostWatch::Heard(std::string_view address, int64_t time, std::vector<
                              clock_.Minutes(std::max<int64_t>(0, time - slot->lastHeard)))});
     }
     slot->lastHeard = time;
+    if (back) Due(*slot);  // watched again
 }
 
 void SilentHostWatch::Check(int64_t now, std::vector<Alert>& out) {
     if (size_ == 0) return;
+    const bool clockBack = now < lastCheck_;
+    lastCheck_ = now;
+    if (now < nextDue_ && !clockBack) return;
+    nextDue_ = INT64_MAX;
     for (Slot& slot : slots_) {
         if (slot.rule < 0 || slot.silent) continue;
         // A clock set back would otherwise postpone every alert by as much.
         if (slot.lastHeard > now) slot.lastHeard = now;
         const Rule& rule = rules_[static_cast<size_t>(slot.rule)];
-        if (now - slot.lastHeard < rule.seconds) continue;
+        if (now - slot.lastHeard < rule.seconds) {
+            Due(slot);
+            continue;
+        }
         slot.silent = 1;
         changed_ = true;
         out.push_back({now, InternalLevel::Warning,
@@ -173,7 +191,9 @@ void SilentHostWatch::Restore(const std::vector<Host>& hosts, int64_t now) {
         Slot* slot = Insert(*bytes, rule);
         if (!slot) break;
         slot->silent = host.silent ? 1 : 0;
-        slot->lastHeard = host.silent ? host.lastHeard : std::max(host.lastHeard, now);
+        // Not a time after `now` either: that would postpone the alert.
+        slot->lastHeard = host.silent ? host.lastHeard : now;
+        Due(*slot);
     }
 }
 

@@ -33,7 +33,8 @@ public:
     // An event from `address` at `time`; a silent sender that speaks again
     // gives its "again" alert.
     void Heard(std::string_view address, int64_t time, std::vector<Alert>& out);
-    // Senders whose silence reached their rule's minutes by `now`.
+    // Senders whose silence reached their rule's minutes by `now`. Looks
+    // through the table only when one may have: passes come often.
     void Check(int64_t now, std::vector<Alert>& out);
 
     struct Host {
@@ -46,8 +47,8 @@ public:
     // Every tracked sender, in no particular order.
     std::vector<Host> Hosts() const;
     // Senders of a saved state, at the engine's start `now`. Silent ones stay
-    // silent; for the others silence counts from `now` at the earliest, since
-    // nothing could be heard while Corvane was not listening.
+    // silent; for the others silence counts from `now`, since nothing could
+    // be heard while Corvane was not listening.
     void Restore(const std::vector<Host>& hosts, int64_t now);
 
     size_t Size() const { return size_; }
@@ -75,6 +76,7 @@ private:
     Slot* Find(const AddressBytes& address);
     Slot* Insert(const AddressBytes& address, int rule);
     void Rebuild(size_t capacity);
+    void Due(const Slot& slot);
 
     AlertClock clock_;
     size_t maxHosts_;
@@ -83,6 +85,12 @@ private:
     size_t size_ = 0;
     bool changed_ = false;
     uint64_t refused_ = 0;
+    // No sender can fall silent before this time, so a check before it
+    // skips the table; lowered as senders come and speak again, and a
+    // clock set back makes the next check look (kScanNow).
+    static constexpr int64_t kScanNow = INT64_MIN;
+    int64_t nextDue_ = kScanNow;
+    int64_t lastCheck_ = kScanNow;
     // The last sender looked up: a burst from one host skips the table.
     std::string lastText_;
     Slot* lastSlot_ = nullptr;

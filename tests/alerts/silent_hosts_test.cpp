@@ -133,6 +133,32 @@ TEST(SilentHostWatch, AClockSetBackDoesNotPostponeTheAlert) {
     EXPECT_EQ(w.Check(T0 + 10 * kMinute).size(), 1u);
 }
 
+// Checks come after every batch of events, so they skip the table until a
+// sender may be due; no sender may be told late for it.
+TEST(SilentHostWatch, FrequentChecksTellEverySenderOnTime) {
+    Watch w({Rule("10.0.0.0/24", 15), Rule("10.0.1.0/24", 1)});
+    w.Heard("10.0.0.1", T0);
+    for (int64_t t = T0; t < T0 + kMinute; ++t) EXPECT_TRUE(w.Check(t).empty());
+    // A later sender with a shorter silence is due first.
+    w.Heard("10.0.1.1", T0 + kMinute);
+    EXPECT_TRUE(w.Check(T0 + 2 * kMinute - 1).empty());
+    EXPECT_EQ(w.Check(T0 + 2 * kMinute),
+              std::vector<Alert>{Silent(T0 + 2 * kMinute, "10.0.1.1", 1)});
+    // Back from silence, it is due again a minute on.
+    w.Heard("10.0.1.1", T0 + 3 * kMinute);
+    EXPECT_TRUE(w.Check(T0 + 4 * kMinute - 1).empty());
+    EXPECT_EQ(w.Check(T0 + 4 * kMinute).size(), 1u);
+    EXPECT_EQ(w.Check(T0 + 15 * kMinute),
+              std::vector<Alert>{Silent(T0 + 15 * kMinute, "10.0.0.1", 15)});
+
+    // A saved time after the start (the clock went back meanwhile) does not
+    // postpone the alert either.
+    Watch restored({Rule("*", 15)});
+    restored.watch.Restore({{"10.0.0.9", T0 + 3600, false}}, T0);
+    EXPECT_TRUE(restored.Check(T0).empty());
+    EXPECT_EQ(restored.Check(T0 + 15 * kMinute).size(), 1u);
+}
+
 TEST(SilentHostWatch, AFullTableRefusesNewHostsAndSaysHowMany) {
     Watch w({Rule("*", 1)}, 100);
     for (int i = 0; i < 150; ++i)
