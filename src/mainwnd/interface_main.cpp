@@ -30,6 +30,7 @@
 #include "monitor/ui/home_page.h"
 #include "platform/autostart.h"
 #include "platform/paths.h"
+#include "platform/quit_signals.h"
 #include "platform/safe_file.h"
 #include "platform/service_control.h"
 #include "platform/single_instance.h"
@@ -58,6 +59,7 @@ void StartPopupConsumer(CCorvaneApp& app, CMainFrame& frame) {
 
 int RunInterface(int argc, char** argv, RunMode mode) {
     QApplication qapp(argc, argv);
+    platform::QuitSignals quitSignals;  // outlives the window and its notifier
     QApplication::setApplicationName("Corvane");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(pictures::AppIcon());
@@ -188,6 +190,19 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     QSettings layout("Nostrelle", "Corvane");
     RestoreWindowLayout(frame, layout);
     QObject::connect(&qapp, &QApplication::aboutToQuit, [&] { SaveWindowLayout(frame, layout); });
+
+    // SIGTERM (a log-out, systemd, kill) and SIGINT end the loop, so the
+    // engine stops and monitor.sock is removed as on Shutdown.
+    if (quitSignals.Install(&error)) {
+        auto* quitNotifier = new QSocketNotifier(quitSignals.fd(), QSocketNotifier::Read, &frame);
+        QObject::connect(quitNotifier, &QSocketNotifier::activated, &qapp, [&] {
+            // exit, not quit: quit asks the windows, and the frame may only hide.
+            if (quitSignals.Take() != 0) QCoreApplication::exit(0);
+        });
+    } else {
+        std::fprintf(stderr, "corvane: %s; SIGTERM ends the window abruptly\n", error.c_str());
+        error.clear();
+    }
 
     if (mode == RunMode::Interactive) {
         frame.show();

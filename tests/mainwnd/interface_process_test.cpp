@@ -65,6 +65,8 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    void Signal(int sig) { ::kill(pid_, sig); }
+
 private:
     pid_t pid_ = -1;
 };
@@ -116,4 +118,9 @@ TEST(InterfaceProcess, LoadsStoredEventsRunsItsEngineAndStaysSingle) {
             << ReadFile(log);
     }
     EXPECT_EQ(first.WaitExit(200), -1);  // the first goes on
+
+    // SIGTERM ends it as Shutdown does: its engine stops and its socket goes.
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitExit(20000), 0) << ReadFile(log);
+    EXPECT_FALSE(std::filesystem::exists(MonitorSocketPath(data)));
 }
