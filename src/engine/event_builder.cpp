@@ -51,7 +51,15 @@ bool EventBuilder::Build(std::string_view bytes, uint32_t address, std::time_t r
     const std::string& priority = PriorityText(cleaned_.pri);
     const std::string_view message = StripTimestamp(cleaned_.text);
     const std::string& addressText = AddressText(address);
-    if (!filters.Accepts(address, EventFields::Of(addressText, priority, message))) return false;
+    switch (filters.Judge(address, EventFields::Of(addressText, priority, message))) {
+        case CompiledFilters::Verdict::Accepted:
+            break;
+        case CompiledFilters::Verdict::Excluded:
+            ++excluded_;
+            return false;
+        case CompiledFilters::Verdict::NotIncluded:
+            return false;
+    }
 
     out.address = addressText;
     out.resolvedName.clear();

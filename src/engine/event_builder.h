@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/datagram.h"
 #include "engine/engine_hooks.h"
@@ -22,6 +23,8 @@ public:
     bool Build(std::string_view bytes, uint32_t address, std::time_t received,
                const CompiledFilters& filters, bool showNames, HostNameCache& names,
                AcceptedEvent& out);
+    // How many datagrams the exclude filters dropped since the last call.
+    uint64_t TakeExcluded() { return std::exchange(excluded_, 0); }
 
 private:
     const std::string& AddressText(uint32_t address);
@@ -32,6 +35,7 @@ private:
     std::string lastAddressText_;
     std::time_t lastTime_ = -1;
     std::string lastTimeText_;
+    uint64_t excluded_ = 0;
 };
 
 }  // namespace corvane

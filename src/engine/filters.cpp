@@ -130,7 +130,7 @@ CompiledFilters::CompiledFilters(const CCorvaneDoc& settings) {
     }
 }
 
-bool CompiledFilters::Accepts(uint32_t address, const EventFields& event) const {
+CompiledFilters::Verdict CompiledFilters::Judge(uint32_t address, const EventFields& event) const {
     bool included = include_.empty();
     for (const auto& condition : include_) {
         if (condition.RecordTest(address, event)) {
@@ -138,11 +138,11 @@ bool CompiledFilters::Accepts(uint32_t address, const EventFields& event) const 
             break;
         }
     }
-    if (!included) return false;
+    if (!included) return Verdict::NotIncluded;
     for (const auto& condition : exclude_) {
-        if (condition.ExcludeTest(address, event)) return false;
+        if (condition.ExcludeTest(address, event)) return Verdict::Excluded;
     }
-    return true;
+    return Verdict::Accepted;
 }
 
 }  // namespace corvane

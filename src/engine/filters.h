@@ -94,8 +94,12 @@ private:
 // The include and exclude lists of one settings snapshot, prepared.
 class CompiledFilters {
 public:
+    enum class Verdict { Accepted, NotIncluded, Excluded };
     explicit CompiledFilters(const CCorvaneDoc& settings);
-    bool Accepts(uint32_t address, const EventFields& event) const;
+    Verdict Judge(uint32_t address, const EventFields& event) const;
+    bool Accepts(uint32_t address, const EventFields& event) const {
+        return Judge(address, event) == Verdict::Accepted;
+    }
 
 private:
     std::vector<CompiledCondition> include_;

@@ -14,6 +14,7 @@
 
 #include "engine/datagram_batch.h"
 #include "engine/event_builder.h"
+#include "engine/exclude_tally.h"
 #include "engine/log_batch.h"
 #include "engine/syslog_socket.h"
 #include "platform/stop_signal.h"
@@ -136,6 +137,7 @@ void CSyslogThread::Impl::Run() {
 std::string CSyslogThread::Impl::Loop() {
     DatagramBatch batch(kBatchSize);
     EventBuilder builder;
+    ExcludeTally excluded;
     HostNameCache names(context.resolver ? context.resolver : HostNameCache::ResolveAddress);
     std::vector<AcceptedEvent> accepted(kBatchSize);
     SettingsSnapshot compiledFor;
@@ -237,9 +239,12 @@ std::string CSyslogThread::Impl::Loop() {
         }
 
         flushLog();
+        const std::time_t passTime = std::time(nullptr);
+        excluded.Add(passTime, builder.TakeExcluded());
+        if (std::optional<std::string> due = excluded.Due(passTime)) monitor.Send(*due);
         if (!context.tasks.empty()) {
             const SettingsSnapshot settings = Settings();
-            const int64_t now = static_cast<int64_t>(std::time(nullptr));
+            const int64_t now = static_cast<int64_t>(passTime);
             for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
             deliverRaised(*settings);
         }

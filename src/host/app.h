@@ -11,6 +11,7 @@
 
 #include "config/settings_store.h"
 #include "engine/event_record.h"
+#include "engine/exclude_tally.h"
 #include "host/run_mode.h"
 #include "platform/stop_signal.h"
 
@@ -87,6 +88,15 @@ public:
     std::atomic<int> serviceRunning{-1};
     PopupQueue popupQueue;
     SeverityCounts severityCounts{};
+    // What the engine last said its exclude filters dropped on a day.
+    void SetExcluded(ExcludedCount excluded) {
+        std::lock_guard lock(excludedMutex_);
+        excluded_ = std::move(excluded);
+    }
+    uint64_t ExcludedOn(const std::string& day) const {
+        std::lock_guard lock(excludedMutex_);
+        return excluded_.day == day ? excluded_.count : 0;
+    }
     SettingsStore settings;
     platform::StopSignal engineStop;   // stops the engine
     platform::StopSignal monitorStop;  // stops the monitor server, apart from the engine
@@ -101,6 +111,8 @@ public:
     std::function<void(EngineWiring&)> adjustEngine;
 
 private:
+    mutable std::mutex excludedMutex_;
+    ExcludedCount excluded_;
     std::function<void()> onHandedOver_;
     std::function<void(const std::string&)> onFailed_;
     std::unique_ptr<EngineRunner> engine_;  // last: ends before the members it uses

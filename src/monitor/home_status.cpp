@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "alerts/silent_status.h"
+#include "engine/exclude_tally.h"
 #include "engine/filters.h"
 #include "host/app.h"
 
@@ -66,6 +67,8 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
     s.banner = s.receiving ? kBannerTexts[s.level] : kNotReceivingBanner;
     if (!s.receiving) s.level = std::max(s.level, 1);
     s.filterWarning = ExcludeAllWarning(*settings);
+    s.excludedToday = app.ExcludedOn(LocalDayText(std::time(nullptr)));
+    s.excludedShown = !settings->excludeFilters.empty() || s.excludedToday != 0;
     s.actions = settings->actions.empty() ? "Do not use actions" : "Actions enabled";
     s.exportText = settings->textExportFolder.empty() && settings->dbLocation.empty()
                        ? "Do not use export"

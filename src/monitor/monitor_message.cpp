@@ -20,7 +20,13 @@ std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text) {
 
 bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target) {
     std::optional<MonitorMessage> msg = ParseMonitorMessage(text);
-    if (!msg) return false;
+    if (!msg) {
+        if (std::optional<ExcludedCount> excluded = ParseExcludedMessage(text)) {
+            app.SetExcluded(std::move(*excluded));
+            return true;
+        }
+        return false;
+    }
     const int c = static_cast<int>(ClassifySeverity(msg->record.priority));
     if (msg->kind == MonitorKind::Add) {
         app.severityCounts[c].fetch_add(1, std::memory_order_relaxed);

@@ -28,8 +28,9 @@ struct MonitorMessage {
 std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text);
 
 // Applies one received message: the list change, the class counter and, for
-// an "Add:" while alerts or sounds are configured, the popup queue. Returns
-// false for a text with neither prefix, which changes nothing.
+// an "Add:" while alerts or sounds are configured, the popup queue; an
+// "Excluded:" count goes to the application. Returns false for any other
+// text, which changes nothing.
 bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target);
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/event_record.h"
+#include "engine/exclude_tally.h"
 #include "engine/host_name_cache.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
@@ -26,9 +27,19 @@ public:
         std::lock_guard lock(mutex);
         messages.emplace_back(message);
     }
+    // The list changes, without the "Excluded:" counts.
     std::vector<std::string> Messages() {
         std::lock_guard lock(mutex);
-        return messages;
+        std::vector<std::string> changes;
+        for (const auto& m : messages)
+            if (!m.starts_with("Excluded: ")) changes.push_back(m);
+        return changes;
+    }
+    std::string LastExcluded() {
+        std::lock_guard lock(mutex);
+        for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+            if (m->starts_with("Excluded: ")) return *m;
+        return {};
     }
     std::mutex mutex;
     std::vector<std::string> messages;
@@ -270,6 +281,10 @@ TEST(Receiver, FiltersComeFromTheCurrentSettings) {
     for (const auto& ev : e.Stored()) messages.push_back(ev.message);
     EXPECT_EQ(messages, (std::vector<std::string>{"keep one", "KEEP two", "drop one, now kept"}));
     EXPECT_EQ(e.listener.Events().size(), 3u);
+    // Only what an exclude filter dropped is counted, not what no include filter took.
+    const std::string excluded = "Excluded: " + LocalDayText(std::time(nullptr)) + " 1";
+    EXPECT_TRUE(WaitFor([&] { return e.monitor.LastExcluded() == excluded; }))
+        << e.monitor.LastExcluded();
 }
 
 TEST(Receiver, LargestDatagramIsOneLine) {

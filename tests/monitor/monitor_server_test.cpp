@@ -21,6 +21,7 @@
 
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
+#include "engine/exclude_tally.h"
 #include "host/app.h"
 #include "monitor/home_status.h"
 #include "monitor/monitor_client.h"
@@ -311,4 +312,37 @@ TEST(MonitorServer, SocketIsSharedWithTheGroupUnderAnyUmask) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(MonitorServer, TheEngineTellsHowManyEventsItsExcludeFiltersDroppedToday) {
+    ServerFixture f;
+    CCorvaneDoc engineSettings;
+    engineSettings.excludeFilters["debug"] = {"255.255.255.255", "32", "nothing", "Debug",
+                                              "nothing"};
+    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings, nullptr));
+    ASSERT_TRUE(f.Start());
+    const int port = FreeUdpPort();
+    EngineProcess engine(f.dir.path(), port);
+    ASSERT_TRUE(engine.Started());
+
+    UdpSender udp(port);
+    const std::string today = LocalDayText(std::time(nullptr));
+    int sent = 0;
+    // Until the engine is bound: every round sends one kept and two dropped events.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (sent++ % 20 == 0) {
+                udp.Send("<14>kept");
+                udp.Send("<15>dropped");
+                udp.Send("<191>dropped too");
+            }
+            return f.app.ExcludedOn(today) > 0 && !f.list.Calls().empty();
+        },
+        std::chrono::seconds(20)))
+        << ReadFile(f.dir.path() + "/engine-stderr.txt");
+    const size_t kept = f.list.Calls().size();
+    EXPECT_TRUE(WaitFor([&] { return f.app.ExcludedOn(today) == 2 * f.list.Calls().size(); }))
+        << f.app.ExcludedOn(today) << " excluded, " << kept << " kept";
+    EXPECT_EQ(f.Count(SeverityClass::Debug), 0);
+    EXPECT_EQ(ComputeHomeStatus(f.app, "").excludedToday, f.app.ExcludedOn(today));
 }

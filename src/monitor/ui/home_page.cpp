@@ -81,6 +81,11 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     connect(startService_, &QPushButton::clicked, this, [this] {
         if (onStartService_) onStartService_();
     });
+    // Below the banner, in the counters' columns.
+    excludedLabel_ = AddLabel("Excluded today:", "excludedTodayLabel", false);
+    excludedValue_ = AddLabel("0", "excludedToday", true);
+    excludedValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    excludedValue_->setToolTip("Events that exclude filters dropped today; they are not stored.");
     filterWarning_ = AddLabel("", "filterWarning", true);
     filterWarning_->setWordWrap(true);
     filterWarning_->hide();
@@ -150,6 +155,9 @@ void CSyslogHomeDlg::RefreshHomePage() {
     startService_->setVisible(s.offer == MonitorOffer::StartService);
     filterWarning_->setText(QString::fromStdString(s.filterWarning));
     filterWarning_->setVisible(!s.filterWarning.empty());
+    excludedValue_->setText(QString::number(s.excludedToday));
+    excludedLabel_->setVisible(s.excludedShown);
+    excludedValue_->setVisible(s.excludedShown);
     statusValues_[1]->setText(QString::fromStdString(s.actions));
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
     statusValues_[3]->setText(QString::fromStdString(s.version));
@@ -176,6 +184,9 @@ void CSyslogHomeDlg::resizeEvent(QResizeEvent*) {
         countLabels_[c]->setGeometry(70, y, 150, 18);
         countValues_[c]->setGeometry(220, y, 70, 18);
     }
+    const int excludedTop = kCountTop + (kSeverityClassCount - 1) * kCountStep + 18 + 28;
+    excludedLabel_->setGeometry(70, excludedTop, 150, 18);
+    excludedValue_->setGeometry(220, excludedTop, 70, 18);
     if (sparkline_) {
         // Right of the counts, inside the banner's frame.
         const int left = 330;

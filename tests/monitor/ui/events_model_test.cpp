@@ -14,8 +14,10 @@
 
 #include "config/date_format.h"
 #include "engine/engine_test_util.h"
+#include "engine/exclude_tally.h"
 #include "host/app.h"
 #include "host/engine_keeper.h"
+#include "monitor/event_query.h"
 #include "monitor/monitor_message.h"
 #include "monitor/ui/home_page.h"
 #include "platform/fake_service_control.h"
@@ -214,4 +216,35 @@ TEST(HomePage, ExcludeFilterThatDropsEverythingIsWarnedAbout) {
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->text(),
               "Exclude filter \"Drop cron\" drops every event: its Facility is *.");
+}
+
+TEST(HomePage, CountsTheEventsExcludedToday) {
+    EnsureApp();
+    CCorvaneApp app;
+    CSyslogHomeDlg page(app);
+    page.resize(700, 450);
+    page.show();
+    auto* excluded = page.findChild<QLabel*>("excludedToday");
+    EXPECT_FALSE(excluded->isVisible());  // no exclude filters, nothing excluded
+
+    CCorvaneDoc doc;
+    doc.excludeFilters["Drop cron"] = {"0.0.0.0", "32", "Cron", "nothing", "nothing"};
+    app.settings.Replace(doc);
+    page.RefreshHomePage();
+    EXPECT_TRUE(excluded->isVisible());
+    EXPECT_EQ(excluded->text(), "0");
+
+    // What the engine said through the monitor channel; yesterday's count is no count today.
+    struct : IEventListTarget {
+        void AddEvent(EventRecord) override {}
+        void DeleteEvent(EventRecord) override {}
+    } target;
+    const std::time_t now = std::time(nullptr);
+    ASSERT_TRUE(ApplyMonitorMessage(FormatExcludedMessage({LocalDayText(now), 1234}), app, target));
+    page.RefreshHomePage();
+    EXPECT_EQ(excluded->text(), "1234");
+    ASSERT_TRUE(ApplyMonitorMessage(FormatExcludedMessage({LocalDayText(now - 86400 * 2), 9}), app,
+                                    target));
+    page.RefreshHomePage();
+    EXPECT_EQ(excluded->text(), "0");
 }
