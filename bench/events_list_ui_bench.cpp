@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTimer>
 #include <atomic>
@@ -156,6 +157,42 @@ int main(int argc, char** argv) {
         "100,000 Delete: against %d rows: %.2f s (rows left %d); GUI thread max stall %.0f ms "
         "wall, %.0f ms CPU\n",
         kRows, t.elapsed() / 1000.0, model.rowCount(), deleteStall.wallMs, deleteStall.cpuMs);
+
+    // Deletions as removal runs: the 100,000 oldest left (one run at the
+    // bottom, as a removal pass sends them) with a row selected on top, then
+    // 500 scattered ones (500 runs, just under the reset). The selection
+    // tells whether the view was reset.
+    {
+        view.selectionModel()->select(model.index(0, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        std::vector<std::string> oldest, scattered;
+        for (int i = 0; i < kRows && oldest.size() < 100000; ++i) {
+            if (!taken[i]) {
+                taken[i] = 1;
+                oldest.push_back(FormatMonitorMessage(MonitorKind::Delete, Stored(now, i)));
+            }
+        }
+        while (scattered.size() < 500) {
+            const int i = static_cast<int>(rng() % kRows);
+            if (taken[i]) continue;
+            taken[i] = 1;
+            scattered.push_back(FormatMonitorMessage(MonitorKind::Delete, Stored(now, i)));
+        }
+        for (const auto* batch : {&oldest, &scattered}) {
+            const int before = model.rowCount();
+            const int want = before - static_cast<int>(batch->size());
+            t.restart();
+            const double cpu = ThreadCpu();
+            for (const std::string& m : *batch) ApplyMonitorMessage(m, app, model);
+            const Stall stall = RunMeasuringStalls([&] { return model.rowCount() == want; }, 60000);
+            std::printf(
+                "%zu Delete: %s: %.0f ms wall, %.0f ms GUI CPU; max stall %.0f ms wall, %.0f ms "
+                "CPU; selection %s\n",
+                batch->size(), batch == &oldest ? "of the oldest (one run)" : "scattered (runs)",
+                static_cast<double>(t.elapsed()), (ThreadCpu() - cpu) * 1000, stall.wallMs,
+                stall.cpuMs, view.selectionModel()->isRowSelected(0, {}) ? "kept" : "lost");
+        }
+    }
 
     // 20,000 "Add:" per second for 10 s from an engine-side client over monitor.sock.
     CSyslogScanThread server(app, model, MonitorSocketPath(dir), app.monitorStop);

@@ -1,7 +1,10 @@
 #include "monitor/event_rows.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 
 namespace corvane {
 
@@ -237,6 +240,49 @@ void EventRows::RemoveAt(size_t row) {
 }
 
 void EventRows::RemoveSlot(size_t slot) {
+    RemoveSlotKeepingIndexes(slot);
+    CompactIfSparse();
+}
+
+void EventRows::CompactIfSparse() {
+    const size_t dead = slots_.size() - alive_;
+    if (dead > alive_ && dead > 65536) Compact();
+}
+
+std::vector<long> EventRows::FindSlots(const std::vector<const EventRecord*>& events) const {
+    std::vector<long> out;
+    out.reserve(events.size());
+    std::unordered_set<uint32_t> taken;
+    for (const EventRecord* ev : events) {
+        const uint64_t h = HashFields(ev->time, ev->priority, ev->host, ev->message);
+        long found = -1;
+        for (uint32_t i = IndexHead(h); i != kNone; i = slots_[i].prevSameHash) {
+            const Slot& s = slots_[i];
+            if ((s.flags & kAlive) && s.hash == h && SameFields(s, *ev) && taken.insert(i).second) {
+                found = static_cast<long>(i);
+                break;
+            }
+        }
+        out.push_back(found);
+    }
+    return out;
+}
+
+std::vector<RowRun> DescendingRowRuns(std::vector<long> rows) {
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<RowRun> runs;
+    for (long r : rows) {
+        if (!runs.empty() && runs.back().first == r + 1) {
+            runs.back().first = r;
+        } else {
+            runs.push_back({r, r});
+        }
+    }
+    return runs;
+}
+
+void EventRows::RemoveSlotKeepingIndexes(size_t slot) {
     Slot& s = slots_[slot];
     if (!(s.flags & kAlive)) return;
     if (Shown(s)) {
@@ -247,8 +293,6 @@ void EventRows::RemoveSlot(size_t slot) {
     s.flags &= static_cast<uint8_t>(~kAlive);
     --alive_;
     if (observer_) observer_->RowRemoved(ViewOf(s));
-    const size_t dead = slots_.size() - alive_;
-    if (dead > alive_ && dead > 65536) Compact();
 }
 
 void EventRows::ApplyMatches(Matcher matcher, const std::vector<uint8_t>& firstSlots) {

@@ -84,6 +84,14 @@ public:
     long Find(const EventRecord& ev) const;
     void RemoveAt(size_t row);
     void RemoveSlot(size_t slot);
+    // The slots of many events at once: each the topmost live slot with the
+    // event's fields that no earlier event of the list took (so two equal
+    // events name two slots); -1 for an event with none left.
+    std::vector<long> FindSlots(const std::vector<const EventRecord*>& events) const;
+    // RemoveSlot that keeps every slot index valid; CompactIfSparse after the
+    // last one gives the space back.
+    void RemoveSlotKeepingIndexes(size_t slot);
+    void CompactIfSparse();
 
     // Slots by index, for passes that walk every event (filters, statistics).
     // Indexes stay valid until Generation() changes.
@@ -155,5 +163,14 @@ private:
     std::vector<std::unique_ptr<char[]>> large_;
     size_t chunkUsed_ = 0;
 };
+
+// Runs of consecutive rows in a list of rows, bottom run first and each
+// run as [first, last]; removing them in this order keeps the rows of the
+// runs still to come. Duplicates count once.
+struct RowRun {
+    long first;
+    long last;
+};
+std::vector<RowRun> DescendingRowRuns(std::vector<long> rows);
 
 }  // namespace corvane

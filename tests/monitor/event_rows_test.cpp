@@ -46,6 +46,40 @@ TEST(EventRows, DeleteFindsTopmostOfIdenticalRowsOnly) {
     EXPECT_EQ(rows.Find(Ev(6, "User.Notice", "h,other", "")), -1);
 }
 
+TEST(EventRows, ManyDeletionsNameDistinctSlotsAndRunsOfRows) {
+    EventRows rows;
+    const EventRecord twin = Ev(5, "User.Notice", "h", "same");
+    rows.PushTop(twin);
+    rows.PushTop(Ev(6, "User.Notice", "h", "other"));
+    rows.PushTop(twin);
+    const EventRecord missing = Ev(7, "User.Notice", "h", "gone");
+    // Three twins asked for, two stored: the third finds none.
+    const std::vector<long> slots = rows.FindSlots({&twin, &missing, &twin, &twin});
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_EQ(slots[0], rows.FindSlot(twin));
+    EXPECT_EQ(slots[1], -1);
+    EXPECT_GE(slots[2], 0);
+    EXPECT_NE(slots[2], slots[0]);
+    EXPECT_EQ(slots[3], -1);
+
+    struct Case {
+        std::vector<long> rows;
+        std::vector<std::pair<long, long>> runs;  // bottom run first
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{4}, {{4, 4}}},
+        {{1, 2, 3, 7, 9, 8, 0}, {{7, 9}, {0, 3}}},
+        {{5, 5, 6}, {{5, 6}}},
+        {{10, 8, 6}, {{10, 10}, {8, 8}, {6, 6}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<long, long>> got;
+        for (const RowRun& r : DescendingRowRuns(c.rows)) got.emplace_back(r.first, r.last);
+        EXPECT_EQ(got, c.runs);
+    }
+}
+
 // Random pushes and removals checked against a plain vector, long enough to
 // pass through several compactions.
 TEST(EventRows, MatchesPlainListThroughCompactions) {

@@ -1,7 +1,9 @@
 #include "monitor/ui/events_model.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "config/date_format.h"
 #include "host/app.h"
@@ -10,9 +12,10 @@
 namespace corvane {
 
 namespace {
-// Above this many deletions in one batch a reset is cheaper for the views
-// than one removal signal per row.
-constexpr size_t kResetThreshold = 512;
+// Deletions go to the views as one removal per run of neighbouring rows, so
+// a selection and the scroll position survive them. Only deletions scattered
+// over more runs than this (one slice) cost the views more than a reset.
+constexpr size_t kResetRuns = 512;
 constexpr size_t kSliceOps = 4096;
 constexpr qint64 kFlushBudgetMs = 25;
 // One slice of a filter pass: short enough that typing stays fluid.
@@ -128,27 +131,79 @@ void EventsModel::FlushPending() {
 }
 
 void EventsModel::ApplySlice(std::vector<Pending>& batch, size_t begin, size_t end) {
-    size_t deletes = 0;
-    for (size_t i = begin; i < end; ++i) deletes += batch[i].add ? 0 : 1;
-    const bool reset = deletes > kResetThreshold;
-    if (reset) beginResetModel();
     size_t i = begin;
     while (i < end) {
+        size_t runEnd = i;
+        while (runEnd < end && batch[runEnd].add == batch[i].add) ++runEnd;
         if (batch[i].add) {
             // A run of adds becomes one insert of the rows that show, on top.
-            size_t runEnd = i;
-            while (runEnd < end && batch[runEnd].add) ++runEnd;
             std::vector<char> show(runEnd - i);
             int n = 0;
             for (size_t k = i; k < runEnd; ++k) n += (show[k - i] = rows_.WouldShow(batch[k].ev));
-            if (!reset && n > 0) beginInsertRows({}, 0, n - 1);
+            if (n > 0) beginInsertRows({}, 0, n - 1);
             for (size_t k = i; k < runEnd; ++k) rows_.PushTop(batch[k].ev, show[k - i] != 0);
-            if (!reset && n > 0) endInsertRows();
-            i = runEnd;
+            if (n > 0) endInsertRows();
         } else {
-            RemoveEvent(batch[i].ev, !reset);
-            ++i;
+            std::vector<const EventRecord*> events;
+            events.reserve(runEnd - i);
+            for (size_t k = i; k < runEnd; ++k) events.push_back(&batch[k].ev);
+            RemoveEvents(events);
         }
+        i = runEnd;
+    }
+}
+
+void EventsModel::RemoveEvents(const std::vector<const EventRecord*>& events) {
+    // Hidden events (filtered out or held by the pause) go without a word to the views.
+    std::vector<long> shownSlots, rows;
+    for (const long slot : rows_.FindSlots(events)) {
+        if (slot < 0) continue;
+        const long row = rows_.RowOfSlot(static_cast<size_t>(slot));
+        if (row < 0) {
+            rows_.RemoveSlotKeepingIndexes(static_cast<size_t>(slot));
+        } else {
+            shownSlots.push_back(slot);
+            rows.push_back(row);
+        }
+    }
+    const std::vector<RowRun> runs = DescendingRowRuns(rows);
+    const bool reset = runs.size() > kResetRuns;
+    if (reset) beginResetModel();
+    if (reset) {
+        for (const long slot : shownSlots)
+            rows_.RemoveSlotKeepingIndexes(static_cast<size_t>(slot));
+    } else {
+        // Slots by row, to take each run's slots; rows below a run are gone by then.
+        std::vector<std::pair<long, long>> byRow;
+        byRow.reserve(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k) byRow.emplace_back(rows[k], shownSlots[k]);
+        std::sort(byRow.begin(), byRow.end(), std::greater<>());
+        size_t next = 0;
+        for (const RowRun& run : runs) {
+            beginRemoveRows({}, static_cast<int>(run.first), static_cast<int>(run.last));
+            while (next < byRow.size() && byRow[next].first >= run.first) {
+                rows_.RemoveSlotKeepingIndexes(static_cast<size_t>(byRow[next].second));
+                ++next;
+            }
+            endRemoveRows();
+        }
+    }
+    rows_.CompactIfSparse();
+    if (reset) endResetModel();
+}
+
+void EventsModel::RemoveRows(std::vector<int> rows) {
+    std::vector<long> wanted(rows.begin(), rows.end());
+    wanted.erase(std::remove_if(wanted.begin(), wanted.end(),
+                                [this](long r) { return r < 0 || r >= rowCount(); }),
+                 wanted.end());
+    const std::vector<RowRun> runs = DescendingRowRuns(std::move(wanted));
+    const bool reset = runs.size() > kResetRuns;
+    if (reset) beginResetModel();
+    for (const RowRun& run : runs) {
+        if (!reset) beginRemoveRows({}, static_cast<int>(run.first), static_cast<int>(run.last));
+        for (long r = run.last; r >= run.first; --r) rows_.RemoveAt(static_cast<size_t>(r));
+        if (!reset) endRemoveRows();
     }
     if (reset) endResetModel();
 }

@@ -56,6 +56,11 @@ public:
     void BeginBulkLoad() { beginResetModel(); }
     void EndBulkLoad() { endResetModel(); }
     void RemoveRowAt(int row);
+    // Removes these shown rows, one removal per run of neighbouring rows.
+    void RemoveRows(std::vector<int> rows);
+    // Removes the events (shown or not), each the topmost one with its
+    // fields that no earlier one took.
+    void RemoveEvents(const std::vector<const EventRecord*>& events);
     // Removes the topmost event with these fields, shown or not; false when
     // the list has none.
     bool RemoveEvent(const EventRecord& ev, bool tellViews = true);

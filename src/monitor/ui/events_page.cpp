@@ -363,18 +363,12 @@ void CSyslogScanDlg::DeleteEvents() {
     for (const EventRecord& ev : result.stored.removed) {
         app_.severityCounts[static_cast<size_t>(ClassifySeverity(ev.priority))].fetch_sub(1);
     }
-    // Many removals at once cost the view less as one reset.
-    const bool bulk = rows.size() > 256;
-    if (bulk) events_.BeginBulkLoad();
+    std::vector<int> dropped;
+    dropped.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (!result.dropRow[i]) continue;
-        if (bulk) {
-            events_.Rows().RemoveAt(static_cast<size_t>(rows[i]));
-        } else {
-            events_.RemoveRowAt(rows[i]);
-        }
+        if (result.dropRow[i]) dropped.push_back(rows[i]);
     }
-    if (bulk) events_.EndBulkLoad();
+    events_.RemoveRows(std::move(dropped));
     QApplication::restoreOverrideCursor();
     if (!result.stored.failedFiles.empty()) {
         QString names;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <thread>
 
 #include "config/date_format.h"
@@ -79,6 +80,68 @@ TEST(EventsModel, ReaderThreadBurstArrivesBatchedNewestOnTop) {
     EXPECT_EQ(model.rowCount(), kEvents);
     EXPECT_EQ(Cell(model, kEvents - 10, EventsModel::MessageColumn), "m9");
     EXPECT_EQ(app.severityCounts[static_cast<int>(SeverityClass::Warning)].load(), kEvents - 2);
+}
+
+TEST(EventsModel, ManyDeletionsKeepTheSelectionTheFilterAndThePause) {
+    EnsureApp();
+    CCorvaneApp app;
+    EventsModel model(app);
+    QTableView view;
+    view.setModel(&model);
+    auto ev = [](int i) {
+        return EventRecord{std::to_string(1700000000 + i), i % 2 ? "User.Error" : "User.Notice",
+                           "h", "m" + std::to_string(i)};
+    };
+    constexpr int kEvents = 3000;
+    for (int i = 0; i < kEvents; ++i) model.AddEvent(ev(i));
+    model.FlushPending();
+    // Only the errors show; six more events arrive while paused, three of them errors.
+    EventQuery query;
+    query.severityRule = SeverityRule::AtLeast;
+    query.severity = SeverityClass::Error;
+    ASSERT_TRUE(model.SetQuery(query));
+    model.FinishFiltering();
+    ASSERT_EQ(model.rowCount(), kEvents / 2);
+    model.SetPaused(true);
+    for (int i = kEvents; i < kEvents + 6; ++i) model.AddEvent(ev(i));
+    model.FlushPending();
+    ASSERT_EQ(model.HeldCount(), 6);
+    view.selectionModel()->select(model.index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::NoUpdate);
+
+    // A removal pass takes the 2,000 oldest (1,000 shown, 1,000 filtered out)
+    // and one held event: one removal of one run, no reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < 2000; ++i) model.DeleteEvent(ev(i));
+    model.DeleteEvent(ev(kEvents + 1));
+    model.FlushPending();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(model.rowCount(), 500);
+    EXPECT_EQ(model.TotalCount(), kEvents + 6 - 2001);
+    EXPECT_EQ(model.HeldCount(), 5);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(view.currentIndex().row(), 1);
+
+    // The page's own Delete of 300 rows in two runs: two removals, the rest kept.
+    std::vector<int> rows;
+    for (int r = 100; r < 250; ++r) rows.push_back(r);
+    for (int r = 300; r < 450; ++r) rows.push_back(r);
+    model.RemoveRows(rows);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removals.count(), 3);
+    EXPECT_EQ(model.rowCount(), 200);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(Cell(model, 100, EventsModel::MessageColumn),
+              QString("m%1").arg(kEvents - 1 - 2 * 250));
+
+    // Released, the held errors that are left show on top; the filter still holds.
+    model.SetPaused(false);
+    EXPECT_EQ(model.rowCount(), 202);
+    EXPECT_EQ(Cell(model, 0, EventsModel::MessageColumn), QString("m%1").arg(kEvents + 5));
+    EXPECT_EQ(Cell(model, 1, EventsModel::MessageColumn), QString("m%1").arg(kEvents + 3));
 }
 
 TEST(EventsModel, DateIsRenderedWithTheCurrentPattern) {
