@@ -1,7 +1,8 @@
 #include "engine/exclude_tally.h"
 
 #include <charconv>
-#include <cstdio>
+
+#include "engine/event_record.h"
 
 namespace corvane {
 
@@ -31,12 +32,10 @@ std::optional<ExcludedCount> ParseExcludedMessage(std::string_view text) {
 }
 
 std::string LocalDayText(std::time_t t) {
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday);
-    return text;
+    // The day of the daily log file that holds the events of `t`.
+    std::string name = DailyLogFileName(t);
+    name.resize(name.size() - std::string_view(".log").size());
+    return name;
 }
 
 void ExcludeTally::Roll(std::time_t now) {
