@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -25,6 +26,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+        if (EqualsNoCase(text.substr(i, part.size()), part)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,6 +87,32 @@ std::string BuildConnectionText(const std::string& dbLocation) {
         result.append(attribute);
         result += ';';
     }
+    return result;
+}
+
+std::string WithStreamedResults(const std::string& text) {
+    const std::vector<std::string> attributes = SplitConnectionAttributes(text);
+    std::vector<std::pair<std::string, std::string>> streamed;
+    for (const std::string& attribute : attributes) {
+        if (ConnectionAttributeKey(attribute) != "DRIVER") continue;
+        const std::string_view driver = std::string_view(attribute).substr(attribute.find('=') + 1);
+        if (ContainsNoCase(driver, "sqlite")) {
+            streamed = {{"STEPAPI", "StepAPI=1"}};
+        } else if (ContainsNoCase(driver, "postgres") || ContainsNoCase(driver, "psqlodbc")) {
+            streamed = {{"USEDECLAREFETCH", "UseDeclareFetch=1"}, {"FETCH", "Fetch=10000"}};
+        }
+    }
+    if (streamed.empty()) return text;
+    std::string result;
+    for (const std::string& attribute : attributes) {
+        const std::string key = ConnectionAttributeKey(attribute);
+        bool replaced = false;
+        for (const auto& [streamedKey, value] : streamed) replaced = replaced || key == streamedKey;
+        if (replaced) continue;
+        result.append(attribute);
+        result += ';';
+    }
+    for (const auto& option : streamed) result += option.second + ";";
     return result;
 }
 

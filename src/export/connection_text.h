@@ -18,4 +18,12 @@ std::vector<std::string> SplitConnectionAttributes(const std::string& text);
 // The key of one attribute in upper case.
 std::string ConnectionAttributeKey(std::string_view attribute);
 
+// The text with the options that make the SQLite and PostgreSQL drivers hand
+// out a result row by row (StepAPI; a server cursor read in blocks). Their
+// default holds a whole result in memory: a table of millions of rows would
+// cost gigabytes. A stored location often names the default explicitly (the
+// driver reports every option it used), so these values win. Texts for other
+// drivers come back unchanged.
+std::string WithStreamedResults(const std::string& text);
+
 }  // namespace corvane

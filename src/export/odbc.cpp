@@ -1,5 +1,7 @@
 #include "export/odbc.h"
 
+#include "export/connection_text.h"
+
 namespace corvane::odbc {
 namespace {
 bool Succeeded(SQLRETURN rc) {
@@ -53,9 +55,10 @@ bool Connection::Open(const std::string& connectionText, int loginTimeoutSeconds
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(loginTimeoutSeconds)), 0);
     SQLCHAR out[4096];
     SQLSMALLINT outLength = 0;
-    SQLRETURN rc = SQLDriverConnect(
-        dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connectionText.c_str())),
-        SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    const std::string text = WithStreamedResults(connectionText);
+    SQLRETURN rc =
+        SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                         SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(rc)) {
         error_ = Diagnostics(SQL_HANDLE_DBC, dbc_);
         return false;
