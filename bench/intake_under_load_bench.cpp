@@ -390,6 +390,7 @@ int main(int argc, char** argv) {
                  data, "Driver=SQLite3;Database=" + out + "/events.db;", doc.dateTimeFormat);
              std::printf("    table filled with %zu rows beforehand in %.0f s\n", first.inserted,
                          std::chrono::duration<double>(Clock::now() - t).count());
+             doc.exportCsv = 1;
              doc.textExportFolder = out;
              doc.textExportInterval = 60;
              doc.exportAccess = 1;
