@@ -1,9 +1,11 @@
 #include "mainwnd/header_band.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
 #include "mainwnd/pictures.h"
 
@@ -97,20 +99,24 @@ void CMainReBar::paintEvent(QPaintEvent*) {
 
     // Brand on the right, when there is room beside the buttons.
     if (w >= 640) {
-        const int bx = w - 205;
-        p.drawPixmap(bx, 14, pictures::AppIcon().pixmap(48, 48));
         QFont maker("Arial");
         maker.setPixelSize(30);
         maker.setBold(true);
-        p.setFont(maker);
-        p.setPen(Qt::white);
-        p.drawText(QRect(bx + 56, 6, 160, 34), Qt::AlignLeft | Qt::AlignVCenter, "Nostrelle");
         QFont product("Arial");
         product.setPixelSize(21);
         product.setBold(true);
+        // Where Arial is missing a wider font stands in: the brand moves left
+        // as far as its words need, never cut at the window's edge.
+        const int words = std::max(QFontMetrics(maker).horizontalAdvance("Nostrelle"),
+                                   QFontMetrics(product).horizontalAdvance("Corvane") + 1);
+        const int bx = w - std::max(205, 56 + words + 12);
+        p.drawPixmap(bx, 14, pictures::AppIcon().pixmap(48, 48));
+        p.setFont(maker);
+        p.setPen(Qt::white);
+        p.drawText(QRect(bx + 56, 6, words + 4, 34), Qt::AlignLeft | Qt::AlignVCenter, "Nostrelle");
         p.setFont(product);
         p.setPen(QColor(235, 40, 0));
-        p.drawText(QRect(bx + 57, 36, 160, 26), Qt::AlignLeft | Qt::AlignVCenter, "Corvane");
+        p.drawText(QRect(bx + 57, 36, words + 4, 26), Qt::AlignLeft | Qt::AlignVCenter, "Corvane");
     }
     QFont tag("Sans Serif");
     tag.setPixelSize(12);
