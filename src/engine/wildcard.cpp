@@ -1,5 +1,8 @@
 #include "engine/wildcard.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvane {
 namespace {
 
@@ -21,12 +24,38 @@ bool EqualFolded(std::string_view text, std::string_view folded) {
     return true;
 }
 
+// The first position in text[from, to) whose byte may fold to `first` (a
+// folded byte), or `to`. Eight bytes a step: a byte b may fold to it only
+// when b | 0x20 equals first | 0x20, which is true of few others.
+size_t SkipTo(std::string_view text, size_t from, size_t to, char first) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t wanted = kOnes * static_cast<uint8_t>(first | 0x20);
+    size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const uint64_t diff = (word | (kOnes * 0x20)) ^ wanted;
+        // A zero byte in diff: a candidate within these eight.
+        if ((diff - kOnes) & ~diff & kHighs) break;
+    }
+    for (; i < to; ++i) {
+        if ((text[i] | 0x20) == (first | 0x20)) return i;
+    }
+    return to;
+}
+
 // Position just past the first occurrence of `piece` in text[from, to), or
-// npos. Knuth-Morris-Pratt over folded bytes.
+// npos. Knuth-Morris-Pratt over folded bytes; with nothing matched yet, the
+// search skips ahead to a byte that can start the piece.
 size_t FindAfter(std::string_view text, size_t from, size_t to, const std::string& piece,
                  const std::vector<size_t>& fail) {
     size_t k = 0;
     for (size_t i = from; i < to; ++i) {
+        if (k == 0) {
+            i = SkipTo(text, i, to, piece[0]);
+            if (i == to) break;
+        }
         const char c = Fold(text[i]);
         while (k > 0 && piece[k] != c) k = fail[k - 1];
         if (piece[k] == c) ++k;
