@@ -16,8 +16,13 @@
 // Prints the load average of the machine around each measurement.
 // --every N: one event in N is counted by two threshold rules (default 10;
 // 1: every event).
+// --callgrind: the service runs under callgrind, which counts the
+// instructions it executes in user space while the stream runs; the count
+// does not depend on what else the machine does. It runs some fifty times
+// slower: use --rate 20000 or less (what the kernel drops is not counted).
+// Work done once a second weighs more per event at a lower rate.
 // Usage: alerts_bench [cost|service|storm|all] [--rate N] [--seconds S]
-//        [--every N] [--minute S] [--binary path]
+//        [--every N] [--minute S] [--callgrind] [--binary path]
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -28,6 +33,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +69,7 @@ struct Options {
     int seconds = 10;
     int minute = 0;  // 0: a real minute
     int every = 10;  // one event in so many matches two threshold rules
+    bool callgrind = false;
     std::string binary = CORVANE_BINARY;
 };
 
@@ -268,9 +276,14 @@ public:
         std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data_,
                                         "CORVANE_SYSLOG_PORT=" + std::to_string(port_)};
         if (minute > 0) env.push_back("CORVANE_TEST_MINUTE_SECONDS=" + std::to_string(minute));
-        pid_ = Spawn({o.binary, "/service"}, env, folder_ + "/stderr");
+        std::vector<std::string> args = {o.binary, "/service"};
+        if (o.callgrind) {
+            args.insert(args.begin(), {"valgrind", "--tool=callgrind", "--instr-atstart=no",
+                                       "--callgrind-out-file=" + folder_ + "/callgrind.out"});
+        }
+        pid_ = Spawn(args, env, folder_ + "/stderr");
         ok_ = pid_ > 0 && WaitUntil([&] { return Stderr().find("receiving") != std::string::npos; },
-                                    std::chrono::seconds(60));
+                                    std::chrono::seconds(300));
         if (!ok_) std::printf("    service did not start: %s\n", Stderr().c_str());
     }
     ~Service() {
@@ -281,6 +294,26 @@ public:
         fs::remove_all(folder_);
     }
     bool ok() const { return ok_; }
+    // Under callgrind: instructions the service executes while `work` runs.
+    uint64_t Instructions(const std::function<void()>& work) const {
+        const std::string control = "callgrind_control >/dev/null 2>&1 ";
+        const std::string pid = std::to_string(pid_);
+        std::system((control + "-z " + pid).c_str());
+        std::system((control + "-i on " + pid).c_str());
+        work();
+        std::system((control + "-i off " + pid).c_str());
+        std::system((control + "-d " + pid).c_str());
+        uint64_t total = 0;
+        for (const auto& file : fs::directory_iterator(folder_)) {
+            if (file.path().filename().string().rfind("callgrind.out", 0) != 0) continue;
+            std::istringstream in(ReadText(file.path()));
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("totals: ", 0) == 0) total += std::stoull(line.substr(8));
+            }
+        }
+        return total;
+    }
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     const std::string& folder() const { return folder_; }
@@ -363,6 +396,23 @@ size_t SendFromMany(int port, int rate, int seconds, const char* word, int every
     return sent;
 }
 
+// Waits until the events with `word` are stored: all `sent`, or as many as
+// came before the count stayed put for two seconds (the kernel may drop
+// some). Returns how many.
+size_t WaitStored(const Service& service, const char* word, size_t sent) {
+    size_t stored = 0;
+    auto changed = Clock::now();
+    WaitUntil(
+        [&] {
+            const size_t now = service.Stored(word);
+            if (now != stored) changed = Clock::now();
+            stored = now;
+            return stored >= sent || Clock::now() - changed > std::chrono::seconds(2);
+        },
+        std::chrono::seconds(600));
+    return stored;
+}
+
 // CPU seconds of the service and stored events for one paced stream.
 void Measure(const Options& o, const char* what, const CCorvaneDoc& doc, const std::string& toml,
              bool tracked) {
@@ -373,29 +423,36 @@ void Measure(const Options& o, const char* what, const CCorvaneDoc& doc, const s
     // Warm-up: every sender heard once and, with rules, the tracked hosts
     // taken back and saved again with them; from then on the costs are those
     // of a running service.
-    const size_t warm = SendFromMany(service.port(), o.rate, 1, "warm", o.every);
-    WaitUntil([&] { return service.Stored(" warm ") >= warm; }, std::chrono::seconds(60));
+    const int warmSeconds = std::max(1, (kSenders * 10 + o.rate - 1) / o.rate);
+    const size_t warm = SendFromMany(service.port(), o.rate, warmSeconds, "warm", o.every);
+    WaitStored(service, " warm ", warm);
     if (tracked) {
         WaitUntil(
             [&] {
                 return ReadText(HeardHostsPath(service.data()))
                            .find(SenderAddress(kSenders - 1) + " ") != std::string::npos;
             },
-            std::chrono::seconds(60));
+            std::chrono::seconds(300));
     }
     const std::string loadBefore = LoadAverage();
     const double cpuBefore = CpuSeconds(service.pid());
-    const size_t sent = SendFromMany(service.port(), o.rate, o.seconds, "bench", o.every);
-    // Drained: the count stays put for a moment.
-    size_t stored = 0, last = 1;
-    WaitUntil(
-        [&] {
-            last = stored;
-            stored = service.Stored(" bench ");
-            return stored == last || stored >= sent;
-        },
-        std::chrono::seconds(60));
+    size_t sent = 0, stored = 0;
+    auto stream = [&] {
+        sent = SendFromMany(service.port(), o.rate, o.seconds, "bench", o.every);
+        stored = WaitStored(service, " bench ", sent);
+    };
+    uint64_t instructions = 0;
+    if (o.callgrind) {
+        instructions = service.Instructions(stream);
+    } else {
+        stream();
+    }
     const double cpu = CpuSeconds(service.pid()) - cpuBefore;
+    if (o.callgrind) {
+        std::printf("    %-34s sent %zu, stored %zu, %.0f instructions/event (callgrind)\n", what,
+                    sent, stored, stored ? double(instructions) / double(stored) : 0.0);
+        return;
+    }
     std::printf(
         "    %-34s sent %zu, stored %zu, service CPU %.2f s = %.2f us/event (load %s -> %s)\n",
         what, sent, stored, cpu, stored ? cpu / double(stored) * 1e6 : 0.0, loadBefore.c_str(),
@@ -437,14 +494,7 @@ void Storm(const Options& o, int rate, int seconds, int minute) {
     const std::string load = LoadAverage();
     const auto started = Clock::now();
     const size_t sent = SendFromMany(service.port(), rate, seconds, "disk full", 0);
-    size_t stored = 0, last = 1;
-    WaitUntil(
-        [&] {
-            last = stored;
-            stored = service.Stored(" disk full ");
-            return stored == last || stored >= sent;
-        },
-        std::chrono::seconds(60));
+    const size_t stored = WaitStored(service, " disk full ", sent);
     // The windows as the limit makes them: each opens with the first event
     // after the previous one ended.
     std::vector<EventRecord> events = service.StoredRecords(" disk full ");
@@ -513,6 +563,8 @@ int main(int argc, char** argv) {
             o.minute = std::atoi(argv[++i]);
         } else if (a == "--every" && i + 1 < argc) {
             o.every = std::atoi(argv[++i]);
+        } else if (a == "--callgrind") {
+            o.callgrind = true;
         } else if (a == "--binary" && i + 1 < argc) {
             o.binary = argv[++i];
         } else {
