@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
 
     // Deletions as removal runs: the 100,000 oldest left (one run at the
     // bottom, as a removal pass sends them) with a row selected on top, then
-    // 500 scattered ones (500 runs, just under the reset). The selection
-    // tells whether the view was reset.
+    // 16 scattered ones (16 runs, the most that are not a reset) and 500
+    // (a reset). The selection tells whether the view was reset.
     {
         view.selectionModel()->select(model.index(0, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -172,13 +172,20 @@ int main(int argc, char** argv) {
                 oldest.push_back(FormatMonitorMessage(MonitorKind::Delete, Stored(now, i)));
             }
         }
+        std::vector<std::string> few;
+        while (few.size() < 16) {
+            const int i = static_cast<int>(rng() % kRows);
+            if (taken[i]) continue;
+            taken[i] = 1;
+            few.push_back(FormatMonitorMessage(MonitorKind::Delete, Stored(now, i)));
+        }
         while (scattered.size() < 500) {
             const int i = static_cast<int>(rng() % kRows);
             if (taken[i]) continue;
             taken[i] = 1;
             scattered.push_back(FormatMonitorMessage(MonitorKind::Delete, Stored(now, i)));
         }
-        for (const auto* batch : {&oldest, &scattered}) {
+        for (const auto* batch : {&oldest, &few, &scattered}) {
             const int before = model.rowCount();
             const int want = before - static_cast<int>(batch->size());
             t.restart();
@@ -188,7 +195,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "%zu Delete: %s: %.0f ms wall, %.0f ms GUI CPU; max stall %.0f ms wall, %.0f ms "
                 "CPU; selection %s\n",
-                batch->size(), batch == &oldest ? "of the oldest (one run)" : "scattered (runs)",
+                batch->size(), batch == &oldest ? "of the oldest (one run)" : "scattered",
                 static_cast<double>(t.elapsed()), (ThreadCpu() - cpu) * 1000, stall.wallMs,
                 stall.cpuMs, view.selectionModel()->isRowSelected(0, {}) ? "kept" : "lost");
         }
