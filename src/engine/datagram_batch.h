@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ip_address.h"
+
 namespace corvane {
 
 // Receives up to `capacity` datagrams with one recvmmsg call. Every slot has
@@ -22,9 +24,13 @@ public:
     int Receive(int fd);
 
     size_t size() const { return count_; }
+    size_t Capacity() const { return capacity_; }
     std::string_view Bytes(size_t i) const;
-    // Sender address in host byte order.
-    uint32_t Address(size_t i) const { return ntohl(addrs_[i].sin_addr.s_addr); }
+    // Sender address, IPv4 or IPv6.
+    IpAddress Address(size_t i) const {
+        return IpAddress::FromSockaddr(reinterpret_cast<const sockaddr*>(&addrs_[i]),
+                                       msgs_[i].msg_hdr.msg_namelen);
+    }
     // Kernel time of receipt, or the clock when the kernel gave none.
     std::time_t Time(size_t i) const;
 
@@ -37,7 +43,7 @@ private:
     std::unique_ptr<char[]> data_;
     std::vector<mmsghdr> msgs_;
     std::vector<iovec> iovs_;
-    std::vector<sockaddr_in> addrs_;
+    std::vector<sockaddr_in6> addrs_;  // room for either family
     std::vector<char> control_;
 };
 

@@ -15,7 +15,7 @@ namespace corvane {
 // An event the filters accepted, with what the actions need besides its fields.
 struct AcceptedEvent {
     EventRecord record;
-    std::string address;       // sender's dotted IPv4 text
+    std::string address;       // sender's address: dotted IPv4, or IPv6 (RFC 5952)
     std::string resolvedName;  // reverse look-up result, empty when none
 };
 

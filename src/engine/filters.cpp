@@ -54,10 +54,8 @@ uint32_t ParseIPv4(std::string_view text) {
 }
 
 bool MatchHostRange(std::string_view address, std::string_view host, std::string_view maskBits) {
-    const uint32_t base = ParseIPv4(host);
-    const uint32_t top = base | ~MaskFromLength(ParseMaskLength(maskBits));
-    const uint32_t value = ParseIPv4(address);
-    return base <= value && value <= top;
+    const auto sender = IpAddress::Parse(address);
+    return HostCondition(host, maskBits).Matches(sender ? *sender : IpAddress::FromV4(0xFFFFFFFFu));
 }
 
 bool RecordTest(const EventFields& event, const Condition& c) {
@@ -105,18 +103,17 @@ MatchAllCondition ExcludeMatchesEverything(const CFilterItem& f) {
 }
 
 CompiledCondition::CompiledCondition(const Condition& c)
-    : base_(ParseIPv4(c.host)),
-      top_(base_ | ~MaskFromLength(ParseMaskLength(c.maskBits))),
+    : host_(c.host, c.maskBits),
       facility_(c.facility),
       severity_(c.severity),
       message_(c.message) {}
 
-bool CompiledCondition::RecordTest(uint32_t address, const EventFields& e) const {
+bool CompiledCondition::RecordTest(const IpAddress& address, const EventFields& e) const {
     return HostMatches(address) && facility_.Match(e.facility) && severity_.Match(e.severity) &&
            message_.Match(e.message);
 }
 
-bool CompiledCondition::ExcludeTest(uint32_t address, const EventFields& e) const {
+bool CompiledCondition::ExcludeTest(const IpAddress& address, const EventFields& e) const {
     return HostMatches(address) || facility_.Match(e.facility) || severity_.Match(e.severity) ||
            message_.Match(e.message);
 }
@@ -130,7 +127,8 @@ CompiledFilters::CompiledFilters(const CCorvaneDoc& settings) {
     }
 }
 
-CompiledFilters::Verdict CompiledFilters::Judge(uint32_t address, const EventFields& event) const {
+CompiledFilters::Verdict CompiledFilters::Judge(const IpAddress& address,
+                                                const EventFields& event) const {
     bool included = include_.empty();
     for (const auto& condition : include_) {
         if (condition.RecordTest(address, event)) {

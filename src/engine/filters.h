@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/host_condition.h"
+#include "engine/ip_address.h"
 #include "engine/wildcard.h"
 
 namespace corvane {
 
 // The four condition texts of a filter or an action, as the editors store them.
 struct Condition {
-    std::string_view host;      // dotted IPv4 address
-    std::string_view maskBits;  // decimal mask length
+    std::string_view host;      // IPv4 or IPv6 address
+    std::string_view maskBits;  // decimal mask (IPv4) or prefix (IPv6) length
     std::string_view facility;  // pattern
     std::string_view severity;  // pattern
     std::string_view message;   // pattern
@@ -28,7 +30,7 @@ struct Condition {
 
 // The texts of an event that conditions look at.
 struct EventFields {
-    std::string_view address;   // sender's dotted IPv4 text, never the resolved name
+    std::string_view address;   // sender's address text, never the resolved name
     std::string_view facility;  // priority text before its first "." (empty for "Unknown")
     std::string_view severity;  // after the first "."; the whole text when there is none
     std::string_view message;   // cleaned message after time-stamp removal
@@ -50,7 +52,9 @@ std::string MaskFromBits(std::string_view maskBits);
 uint32_t ParseIPv4(std::string_view text);
 std::string FormatIPv4(uint32_t address);
 
-// base <= address <= (base | ~mask), with base the address as entered.
+// Whether the sender's address text lies in the range of a host and mask
+// text (HostCondition); an address text that reads as no address counts as
+// 255.255.255.255.
 bool MatchHostRange(std::string_view address, std::string_view host, std::string_view maskBits);
 
 // All four conditions hold (include filters, actions).
@@ -79,13 +83,12 @@ MatchAllCondition ExcludeMatchesEverything(const CFilterItem& filter);
 class CompiledCondition {
 public:
     explicit CompiledCondition(const Condition& condition);
-    bool HostMatches(uint32_t address) const { return base_ <= address && address <= top_; }
-    bool RecordTest(uint32_t address, const EventFields& event) const;
-    bool ExcludeTest(uint32_t address, const EventFields& event) const;
+    bool HostMatches(const IpAddress& address) const { return host_.Matches(address); }
+    bool RecordTest(const IpAddress& address, const EventFields& event) const;
+    bool ExcludeTest(const IpAddress& address, const EventFields& event) const;
 
 private:
-    uint32_t base_;
-    uint32_t top_;
+    HostCondition host_;
     WildcardPattern facility_;
     WildcardPattern severity_;
     WildcardPattern message_;
@@ -96,8 +99,8 @@ class CompiledFilters {
 public:
     enum class Verdict { Accepted, NotIncluded, Excluded };
     explicit CompiledFilters(const CCorvaneDoc& settings);
-    Verdict Judge(uint32_t address, const EventFields& event) const;
-    bool Accepts(uint32_t address, const EventFields& event) const {
+    Verdict Judge(const IpAddress& address, const EventFields& event) const;
+    bool Accepts(const IpAddress& address, const EventFields& event) const {
         return Judge(address, event) == Verdict::Accepted;
     }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -21,8 +22,8 @@ struct HostNameCache::Shared {
     const Resolver resolver;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<uint32_t> queue;
-    std::vector<std::pair<uint32_t, std::string>> results;
+    std::deque<IpAddress> queue;
+    std::vector<std::pair<IpAddress, std::string>> results;
     std::atomic<bool> haveResults{false};
     int workers = 0;
     int idle = 0;
@@ -43,7 +44,7 @@ HostNameCache::~HostNameCache() {
 
 void HostNameCache::TakeResults(std::time_t now) {
     if (!shared_->haveResults.load(std::memory_order_acquire)) return;
-    std::vector<std::pair<uint32_t, std::string>> results;
+    std::vector<std::pair<IpAddress, std::string>> results;
     {
         std::lock_guard lock(shared_->mutex);
         results.swap(shared_->results);
@@ -62,7 +63,7 @@ void HostNameCache::TakeResults(std::time_t now) {
     }
 }
 
-bool HostNameCache::Ask(uint32_t address) {
+bool HostNameCache::Ask(const IpAddress& address) {
     bool startWorker = false;
     {
         std::lock_guard lock(shared_->mutex);
@@ -81,7 +82,7 @@ bool HostNameCache::Ask(uint32_t address) {
     return true;
 }
 
-const std::string& HostNameCache::Lookup(uint32_t address, std::time_t now) {
+const std::string& HostNameCache::Lookup(const IpAddress& address, std::time_t now) {
     TakeResults(now);
     auto it = entries_.find(address);
     if (it != entries_.end() && (it->second.pending || now < it->second.expires)) {
@@ -107,7 +108,7 @@ void HostNameCache::Work(const std::shared_ptr<Shared>& shared) {
         shared->wake.wait(lock, [&] { return shared->stopped || !shared->queue.empty(); });
         --shared->idle;
         if (shared->stopped) break;
-        const uint32_t address = shared->queue.front();
+        const IpAddress address = shared->queue.front();
         shared->queue.pop_front();
         lock.unlock();
         std::string name = shared->resolver(address);
@@ -119,12 +120,22 @@ void HostNameCache::Work(const std::shared_ptr<Shared>& shared) {
     --shared->workers;
 }
 
-std::string HostNameCache::ResolveAddress(uint32_t address) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(address);
+std::string HostNameCache::ResolveAddress(const IpAddress& address) {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (address.IsV4()) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(address.V4());
+        length = sizeof *v4;
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        v6->sin6_family = AF_INET6;
+        std::memcpy(v6->sin6_addr.s6_addr, address.Bytes().data(), 16);
+        length = sizeof *v6;
+    }
     char host[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&addr), sizeof addr, host, sizeof host,
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof host,
                       nullptr, 0, NI_NAMEREQD) != 0) {
         return {};
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/ip_address.h"
+
 namespace corvane {
 
 struct HostNameLimits {
@@ -25,9 +27,9 @@ struct HostNameLimits {
 // Lookup and the destructor are for one thread, the engine's.
 class HostNameCache {
 public:
-    // Returns the name of an address (host byte order), or "" when it has none.
-    // Runs on a worker thread, so it may block; it must be safe to call there.
-    using Resolver = std::function<std::string(uint32_t address)>;
+    // Returns the name of an address, or "" when it has none. Runs on a
+    // worker thread, so it may block; it must be safe to call there.
+    using Resolver = std::function<std::string(const IpAddress& address)>;
 
     explicit HostNameCache(Resolver resolver = ResolveAddress, HostNameLimits limits = {});
     // Never waits: a worker inside a slow look-up finishes it alone and ends.
@@ -36,12 +38,12 @@ public:
     HostNameCache& operator=(const HostNameCache&) = delete;
 
     // The name known for the address now, or "" (none, or not known yet).
-    const std::string& Lookup(uint32_t address, std::time_t now);
+    const std::string& Lookup(const IpAddress& address, std::time_t now);
 
     // Reverse look-up through the system resolver. A name is used only when
     // it is a plain host name (no comma, blank or control byte), so it can
     // never break a stored line.
-    static std::string ResolveAddress(uint32_t address);
+    static std::string ResolveAddress(const IpAddress& address);
 
 private:
     struct Shared;
@@ -53,11 +55,11 @@ private:
     };
     static void Work(const std::shared_ptr<Shared>& shared);
     void TakeResults(std::time_t now);
-    bool Ask(uint32_t address);
+    bool Ask(const IpAddress& address);
 
     HostNameLimits limits_;
     std::shared_ptr<Shared> shared_;
-    std::unordered_map<uint32_t, Entry> entries_;
+    std::unordered_map<IpAddress, Entry, IpAddress::Hash> entries_;
     std::string none_;
 };
 

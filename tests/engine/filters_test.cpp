@@ -124,7 +124,8 @@ struct Event {
 bool Accepts(const CCorvaneDoc& doc, const Event& e) {
     EventFields fields = EventFields::Of(e.address, e.priority, e.message);
     bool plain = FilterAccepts(fields, doc);
-    bool compiled = CompiledFilters(doc).Accepts(ParseIPv4(e.address), fields);
+    const IpAddress address = IpAddress::Parse(e.address).value_or(IpAddress::FromV4(0xFFFFFFFFu));
+    bool compiled = CompiledFilters(doc).Accepts(address, fields);
     EXPECT_EQ(plain, compiled) << e.address << " " << e.priority << " " << e.message;
     return plain;
 }

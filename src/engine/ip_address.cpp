@@ -1,0 +1,116 @@
+#include "engine/ip_address.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace corvane {
+
+namespace {
+
+constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+
+}  // namespace
+
+IpAddress IpAddress::FromV4(uint32_t hostOrder) {
+    IpAddress a;
+    std::memcpy(a.bytes_.data(), kMappedPrefix, 12);
+    a.bytes_[12] = static_cast<uint8_t>(hostOrder >> 24);
+    a.bytes_[13] = static_cast<uint8_t>(hostOrder >> 16);
+    a.bytes_[14] = static_cast<uint8_t>(hostOrder >> 8);
+    a.bytes_[15] = static_cast<uint8_t>(hostOrder);
+    return a;
+}
+
+IpAddress IpAddress::FromV6(const uint8_t (&bytes)[16]) {
+    IpAddress a;
+    std::memcpy(a.bytes_.data(), bytes, 16);
+    return a;
+}
+
+IpAddress IpAddress::FromSockaddr(const sockaddr* address, socklen_t length) {
+    if (address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return FromV4(ntohl(v4->sin_addr.s_addr));
+    }
+    if (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        return FromV6(v6->sin6_addr.s6_addr);
+    }
+    return {};
+}
+
+std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
+    char buf[INET6_ADDRSTRLEN + 1];
+    if (text.size() >= sizeof buf) return std::nullopt;
+    std::memcpy(buf, text.data(), text.size());
+    buf[text.size()] = '\0';
+    in_addr v4{};
+    if (::inet_pton(AF_INET, buf, &v4) == 1) return FromV4(ntohl(v4.s_addr));
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, buf, &v6) == 1) return FromV6(v6.s6_addr);
+    return std::nullopt;
+}
+
+bool IpAddress::IsV4() const {
+    return std::memcmp(bytes_.data(), kMappedPrefix, 12) == 0;
+}
+
+uint32_t IpAddress::V4() const {
+    if (!IsV4()) return 0;
+    return (uint32_t{bytes_[12]} << 24) | (uint32_t{bytes_[13]} << 16) |
+           (uint32_t{bytes_[14]} << 8) | bytes_[15];
+}
+
+std::string IpAddress::Text() const {
+    char text[INET6_ADDRSTRLEN];
+    if (IsV4()) {
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes_[12], bytes_[13], bytes_[14],
+                      bytes_[15]);
+        return text;
+    }
+    uint16_t groups[8];
+    for (int i = 0; i < 8; ++i)
+        groups[i] = static_cast<uint16_t>(bytes_[2 * i] << 8 | bytes_[2 * i + 1]);
+    // RFC 5952: the longest run of two or more zero groups (the first of
+    // equal ones) becomes "::"; hex digits are lower case without leading zeros.
+    int bestStart = -1, bestLength = 0;
+    for (int i = 0; i < 8;) {
+        if (groups[i] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && groups[j] == 0) ++j;
+        if (j - i > bestLength && j - i >= 2) {
+            bestStart = i;
+            bestLength = j - i;
+        }
+        i = j;
+    }
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        if (i == bestStart) {
+            out += "::";
+            i += bestLength - 1;
+            continue;
+        }
+        if (!out.empty() && out.back() != ':') out += ':';
+        char group[5];
+        std::snprintf(group, sizeof group, "%x", groups[i]);
+        out += group;
+    }
+    return out;
+}
+
+size_t IpAddress::Hash::operator()(const IpAddress& a) const {
+    uint64_t high, low;
+    std::memcpy(&high, a.bytes_.data(), 8);
+    std::memcpy(&low, a.bytes_.data() + 8, 8);
+    return std::hash<uint64_t>()(high * 0x9E3779B97F4A7C15ull ^ low);
+}
+
+}  // namespace corvane
