@@ -1,5 +1,7 @@
 #include "engine/datagram.h"
 
+#include "engine/utf8.h"
+
 namespace corvane {
 namespace {
 
@@ -24,6 +26,15 @@ void CleanDatagram(std::string_view bytes, CleanedDatagram& out) {
             *put++ = static_cast<char>(c);
         } else if (c == '\n') {
             *put++ = ' ';
+        } else if (c >= 0x80) {
+            const size_t length = Utf8SequenceLength(bytes.substr(i));
+            // U+0080 to U+009F are control characters, as the bytes below 0x20.
+            const bool c1 =
+                c == 0xC2 && length == 2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+            if (length > 0 && !c1) {
+                for (size_t k = 0; k < length; ++k) *put++ = bytes[i + k];
+            }
+            if (length > 0) i += length - 1;
         } else if (c == '<') {
             priSeen = true;
             size_t j = i + 1;
@@ -47,14 +58,6 @@ CleanedDatagram CleanDatagram(std::string_view bytes) {
     CleanedDatagram out;
     CleanDatagram(bytes, out);
     return out;
-}
-
-std::string_view StripTimestamp(std::string_view text) {
-    if (text.size() >= 16 && text[3] == ' ' && text[6] == ' ' && text[9] == ':' &&
-        text[12] == ':' && text[15] == ' ') {
-        text.remove_prefix(16);
-    }
-    return text;
 }
 
 }  // namespace corvane

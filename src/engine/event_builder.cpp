@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/syslog_header.h"
+
 namespace corvane {
 namespace {
 
@@ -27,10 +29,10 @@ bool IsInternalHostName(std::string_view name) {
 
 }  // namespace
 
-const std::string& EventBuilder::AddressText(uint32_t address) {
+const std::string& EventBuilder::AddressText(const IpAddress& address) {
     if (address != lastAddress_ || lastAddressText_.empty()) {
         lastAddress_ = address;
-        lastAddressText_ = FormatIPv4(address);
+        lastAddressText_ = address.Text();
     }
     return lastAddressText_;
 }
@@ -43,13 +45,13 @@ const std::string& EventBuilder::TimeText(std::time_t t) {
     return lastTimeText_;
 }
 
-bool EventBuilder::Build(std::string_view bytes, uint32_t address, std::time_t received,
+bool EventBuilder::Build(std::string_view bytes, const IpAddress& address, std::time_t received,
                          const CompiledFilters& filters, bool showNames, HostNameCache& names,
                          AcceptedEvent& out) {
     CleanDatagram(bytes, cleaned_);
     if (cleaned_.text.empty()) return false;
     const std::string& priority = PriorityText(cleaned_.pri);
-    const std::string_view message = StripTimestamp(cleaned_.text);
+    const std::string_view message = DecodeSyslogHeader(cleaned_.text, header_);
     const std::string& addressText = AddressText(address);
     switch (filters.Judge(address, EventFields::Of(addressText, priority, message))) {
         case CompiledFilters::Verdict::Accepted:

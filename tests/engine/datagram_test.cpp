@@ -4,6 +4,8 @@
 
 #include "engine/event_record.h"
 #include "engine/log_store.h"
+#include "engine/syslog_header.h"
+#include "engine/utf8.h"
 
 using namespace corvane;
 
@@ -22,7 +24,8 @@ Decoded Decode(std::string_view bytes) {
 // A cleaned datagram, stored and read back, is one record with the same fields.
 void ExpectStoresAsOneRecord(std::string_view bytes) {
     CleanedDatagram d = CleanDatagram(bytes);
-    for (unsigned char c : d.text) ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << int(c);
+    ASSERT_TRUE(IsValidUtf8(d.text));
+    for (unsigned char c : d.text) ASSERT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
     EventRecord ev{"1700000000", DecodePriority(d.pri), "127.0.0.1",
                    std::string(StripTimestamp(d.text))};
     size_t lines = 0;
@@ -67,6 +70,54 @@ TEST(CleanDatagram, Table) {
         Decoded d = Decode(c.bytes);
         EXPECT_EQ(d.priority, c.priority) << c.bytes;
         EXPECT_EQ(d.message, c.message) << c.bytes;
+    }
+}
+
+TEST(CleanDatagram, Utf8SurvivesAndNothingElseAbove0x7F) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"German",
+         "<13>\xC3\x9C"
+         "berlast am \xC3\xB6stlichen Tor",
+         "\xC3\x9C"
+         "berlast am \xC3\xB6stlichen Tor"},
+        {"Russian", "<13>\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0",
+         "\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0"},
+        {"Japanese", "<13>\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC",
+         "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"},
+        {"four bytes", "<13>ok \xF0\x9F\x94\xA5", "ok \xF0\x9F\x94\xA5"},
+        {"no-break space and euro sign", "<13>5\xC2\xA0\xE2\x82\xAC", "5\xC2\xA0\xE2\x82\xAC"},
+        {"Windows-1252 byte alone",
+         "<13>\xDC"
+         "berlast",
+         "berlast"},
+        {"overlong slash",
+         "<13>a\xC0\xAF"
+         "b",
+         "ab"},
+        {"surrogate",
+         "<13>a\xED\xA0\x80"
+         "b",
+         "ab"},
+        {"beyond U+10FFFF",
+         "<13>a\xF4\x90\x80\x80"
+         "b",
+         "ab"},
+        {"C1 control NEL",
+         "<13>a\xC2\x85"
+         "b",
+         "ab"},
+        {"cut at the end", "<13>ab\xE2\x82", "ab"},
+        {"lone continuation bytes",
+         "<13>a\x80\xBF"
+         "b",
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CleanDatagram(c.bytes).text, c.text) << c.what;
     }
 }
 
