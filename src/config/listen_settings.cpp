@@ -1,5 +1,6 @@
 #include "config/listen_settings.h"
 
+#include <algorithm>
 #include <array>
 
 namespace corvane {
@@ -54,6 +55,16 @@ std::vector<ListenSpec> ListenersToRun(const std::vector<ListenSpec>& configured
         }
     }
     return run;
+}
+
+std::vector<std::string> FirewallPorts(const std::vector<ListenSpec>& run) {
+    std::vector<std::string> ports;
+    for (const ListenSpec& spec : run) {
+        const std::string port =
+            std::to_string(spec.port) + (IsStreamProtocol(spec.protocol) ? "/tcp" : "/udp");
+        if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    }
+    return ports;
 }
 
 std::string DescribeListener(const ListenSpec& spec) {

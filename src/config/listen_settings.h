@@ -60,6 +60,9 @@ ListenSpec DefaultListener();
 std::vector<ListenSpec> ListenersToRun(const std::vector<ListenSpec>& configured,
                                        std::optional<int> udpPort);
 
+// "514/udp", "6514/tcp": the ports a firewall must let in for `run`, each once.
+std::vector<std::string> FirewallPorts(const std::vector<ListenSpec>& run);
+
 // "udp [::]:514", "tls 10.0.0.1:6514": how messages name a listener.
 std::string DescribeListener(const ListenSpec& spec);
 

@@ -1,22 +1,17 @@
 #include "engine/receiver.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <thread>
 
-#include "engine/datagram_batch.h"
-#include "engine/event_builder.h"
-#include "engine/exclude_tally.h"
-#include "engine/log_batch.h"
-#include "engine/syslog_socket.h"
+#include "config/listen_settings.h"
+#include "engine/intake_notes.h"
+#include "engine/intake_pipeline.h"
+#include "engine/listener_set.h"
+#include "platform/process_limits.h"
 #include "platform/stop_signal.h"
 #include "platform/thread_priority.h"
 
@@ -28,22 +23,32 @@ public:
     void Send(std::string_view) override {}
 };
 
-constexpr size_t kBatchSize = 64;
-// Batches taken before the pass tasks run again, so a flood never starves them.
-constexpr int kBatchesPerPass = 64;
-// The pass tasks run at least this often when no datagram arrives.
-constexpr int kIdlePassMs = 1000;
+// Notes go where the context says, else to stderr.
+class ContextNotes : public IntakeNotes {
+public:
+    explicit ContextNotes(const EngineContext& context) : context_(context) {}
+
+protected:
+    void Write(const std::string& line) override {
+        if (context_.note) {
+            context_.note(line);
+        } else {
+            IntakeNotes::Write(line);
+        }
+    }
+
+private:
+    const EngineContext& context_;
+};
+
+// Under a steady stream, a short pause after draining lets the next batch
+// fill up instead of waking once per message; a lone message is never held.
+constexpr size_t kBusyPass = 32;
+constexpr int kBusyPauseMs = 1;
 // How soon lines that wait for a log file's lock are tried again.
 constexpr int kWaitingPassMs = 2;
 // How long the end of the loop waits for the log files to take what is left.
 constexpr int kFinalFlushMs = 2000;
-// Under a steady stream, a short pause after draining lets the next batch
-// fill up instead of waking once per datagram; a lone datagram is never held.
-constexpr size_t kBusyPass = 32;
-constexpr int kBusyPauseMs = 1;
-// Raised events may raise more (a threshold that counts alerts); a chain
-// longer than a few rounds is cut.
-constexpr int kRaisedRounds = 4;
 
 }  // namespace
 
@@ -51,12 +56,19 @@ struct CSyslogThread::Impl {
     EngineContext context;
     platform::StopSignal stop;
     std::atomic<bool> stopping{false};
-    int fd = -1;
     std::thread thread;
-    mutable std::mutex failureMutex;
+    NullMonitor nullMonitor;
+    std::unique_ptr<ContextNotes> notes;
+    // Made by Start, then used by the engine thread alone.
+    std::unique_ptr<IntakePipeline> pipeline;
+    std::unique_ptr<ListenerSet> listeners;
+    SettingsSnapshot listenersFor;
+    std::string reportedProblems;
+
+    mutable std::mutex statusMutex;
     std::string failure;
-    LogBatch log;  // engine thread only
-    bool storeFailing = false;
+    std::string problems;
+    std::string listening;
 
     SettingsSnapshot Settings() const {
         if (context.settings) return context.settings->Get();
@@ -66,46 +78,60 @@ struct CSyslogThread::Impl {
     void Run();
     // The loop; returns why it left by itself, or "" after Stop.
     std::string Loop();
-    void ReportStore();
+    void RecompileListeners(std::time_t now);
+    void ReportListeners();
+    void RunPassTasks();
+    int PassTimeout() const;
 };
 
-namespace {
-
-std::string Why(const char* what, int err) {
-    return std::string(what) + ": " + std::strerror(err);
+void CSyslogThread::Impl::RecompileListeners(std::time_t now) {
+    const SettingsSnapshot settings = Settings();
+    if (settings == listenersFor) return;
+    listenersFor = settings;
+    listeners->Apply(ListenersToRun(settings->toml.listen, context.port), now);
 }
 
-// Receive errors that no retry can mend: the socket itself is gone or wrong.
-bool Hopeless(int err) {
-    return err == EBADF || err == ENOTSOCK || err == EFAULT || err == EINVAL;
-}
-
-// Consecutive receive errors after which a passing fault counts as lasting.
-constexpr int kReceiveErrorLimit = 1000;
-
-}  // namespace
-
-// Says once when the log files stop taking lines and once when they take
-// them again, and how many events were lost meanwhile.
-void CSyslogThread::Impl::ReportStore() {
-    if (log.failing() != storeFailing) {
-        storeFailing = log.failing();
-        if (storeFailing) {
-            std::fprintf(stderr, "corvane: cannot append to the log files: %s\n",
-                         log.LastError().c_str());
-        } else {
-            std::fprintf(stderr, "corvane: log files in %s are written again\n",
-                         context.dataFolder.c_str());
+void CSyslogThread::Impl::ReportListeners() {
+    const std::string nowProblems = listeners->Problems();
+    const std::string nowListening = listeners->Listening();
+    {
+        std::lock_guard lock(statusMutex);
+        if (nowProblems == problems && nowListening == listening) return;
+        problems = nowProblems;
+        listening = nowListening;
+    }
+    if (nowProblems != reportedProblems) {
+        if (!nowProblems.empty()) {
+            std::fprintf(stderr, "corvane: not listening: %s\n", nowProblems.c_str());
+        } else if (!reportedProblems.empty()) {
+            std::fprintf(stderr, "corvane: every listener runs again\n");
         }
+        reportedProblems = nowProblems;
     }
-    if (const uint64_t dropped = log.TakeDropped()) {
-        std::fprintf(stderr,
-                     "corvane: %llu events were lost: the log files in %s did not take them\n",
-                     static_cast<unsigned long long>(dropped), context.dataFolder.c_str());
+    if (context.onListenersChanged) context.onListenersChanged(nowListening, nowProblems);
+}
+
+void CSyslogThread::Impl::RunPassTasks() {
+    if (context.tasks.empty()) return;
+    const SettingsSnapshot settings = Settings();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    IMonitorSink& monitor = context.monitor ? *context.monitor : nullMonitor;
+    for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
+    pipeline->DeliverRaised(*settings);
+}
+
+// Lines that wait for a file's lock are tried again soon; still, nothing
+// here ever waits for that lock.
+int CSyslogThread::Impl::PassTimeout() const {
+    if (pipeline->Waiting()) return kWaitingPassMs;
+    for (const IPassTask* task : context.tasks) {
+        if (task->HasMoreWork()) return kWaitingPassMs;
     }
+    return context.idlePassMs;
 }
 
 void CSyslogThread::Impl::Run() {
+    platform::BlockBrokenPipeSignal();
     platform::RaiseCurrentThreadPriority();
     std::string why;
     try {
@@ -115,142 +141,46 @@ void CSyslogThread::Impl::Run() {
     } catch (...) {
         why = "unexpected error";
     }
+    listeners.reset();
     try {
-        log.FlushAtEnd(context.dataFolder, kFinalFlushMs);
-        ReportStore();
+        pipeline->Finish(kFinalFlushMs);
     } catch (...) {
         // Nothing more can be done for those lines.
     }
-    ::close(fd);
-    fd = -1;
+    pipeline.reset();
     if (why.empty() || stopping.load()) return;
     std::fprintf(stderr, "corvane: the receive loop stopped: %s; no syslog messages are received\n",
                  why.c_str());
     std::fflush(stderr);
     {
-        std::lock_guard lock(failureMutex);
+        std::lock_guard lock(statusMutex);
         failure = why;
     }
     if (context.onLoopStopped) context.onLoopStopped(why);
 }
 
 std::string CSyslogThread::Impl::Loop() {
-    DatagramBatch batch(kBatchSize);
-    EventBuilder builder;
-    ExcludeTally excluded;
-    HostNameCache names(context.resolver ? context.resolver : HostNameCache::ResolveAddress);
-    std::vector<AcceptedEvent> accepted(kBatchSize);
-    SettingsSnapshot compiledFor;
-    std::optional<CompiledFilters> filters;
-    NullMonitor nullMonitor;
-    IMonitorSink& monitor = context.monitor ? *context.monitor : nullMonitor;
-    int receiveErrors = 0;
-    auto flushLog = [&] {
-        if (log.empty()) return;
-        log.Flush(context.dataFolder);
-        ReportStore();
-    };
-    // Lines that wait for a file's lock are tried again soon; still, nothing
-    // here ever waits for that lock.
-    auto passTimeout = [&] {
-        if (!log.empty() && !log.failing()) return kWaitingPassMs;
-        for (const IPassTask* task : context.tasks) {
-            if (task->HasMoreWork()) return kWaitingPassMs;
-        }
-        return kIdlePassMs;
-    };
-
-    // Raised events take the road of received ones, in the same order.
-    auto deliverRaised = [&](const CCorvaneDoc& settings) {
-        if (!context.raised) return;
-        for (int round = 0; round < kRaisedRounds && !context.raised->empty(); ++round) {
-            const std::vector<RaisedEvents::Item> items = context.raised->Take();
-            for (const auto& item : items) log.Add(item.time, item.event.record);
-            for (const auto& item : items) {
-                monitor.Send(FormatMonitorMessage(MonitorKind::Add, item.event.record));
-            }
-            flushLog();
-            for (const auto& item : items) {
-                for (IEventListener* listener : context.listeners) {
-                    listener->OnEventAccepted(item.event, settings);
-                }
-            }
-        }
-        if (const size_t left = context.raised->Take().size()) {
-            std::fprintf(stderr, "corvane: %zu events raised in a chain were dropped\n", left);
-        }
-    };
-
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
+    std::time_t lastSweep = std::time(nullptr);
     while (!stopping.load(std::memory_order_relaxed)) {
-        if (::poll(fds, 2, passTimeout()) < 0) {
-            const int err = errno;
-            if (err != EINTR) return Why("waiting for datagrams failed", err);
-        }
+        RecompileListeners(std::time(nullptr));
+        ReportListeners();
+        // Wake-up: full batches are built, stored and fanned out while the
+        // listeners take messages in.
+        std::string why;
+        if (!listeners->Poll(PassTimeout(), stop.fd(), &why)) return why;
         if (stopping.load(std::memory_order_relaxed)) break;
-        if (fds[0].revents & POLLNVAL) return "the UDP socket was closed";
-
-        size_t received = 0;
-        bool drained = false;
-        for (int b = 0; b < kBatchesPerPass && !stopping.load(std::memory_order_relaxed); ++b) {
-            const int n = batch.Receive(fd);
-            if (n < 0) {
-                const int err = errno;
-                if (Hopeless(err) || ++receiveErrors >= kReceiveErrorLimit) {
-                    return Why("receiving datagrams failed", err);
-                }
-            } else {
-                receiveErrors = 0;
-            }
-            if (n <= 0) {
-                drained = true;
-                break;
-            }
-            received += static_cast<size_t>(n);
-            // One settings snapshot per batch: a reload lands between batches.
-            const SettingsSnapshot settings = Settings();
-            if (settings != compiledFor) {
-                filters.emplace(*settings);
-                compiledFor = settings;
-            }
-            const bool showNames = settings->hostsDisplay == 1;
-            size_t count = 0;
-            for (size_t i = 0; i < batch.size(); ++i) {
-                if (builder.Build(batch.Bytes(i), batch.Address(i), batch.Time(i), *filters,
-                                  showNames, names, accepted[count])) {
-                    log.Add(batch.Time(i), accepted[count].record);
-                    ++count;
-                }
-            }
-            for (size_t i = 0; i < count; ++i) {
-                monitor.Send(FormatMonitorMessage(MonitorKind::Add, accepted[i].record));
-            }
-            flushLog();
-            for (size_t i = 0; i < count; ++i) {
-                for (IEventListener* listener : context.listeners) {
-                    listener->OnEventAccepted(accepted[i], *settings);
-                }
-            }
-            deliverRaised(*settings);
-            if (static_cast<size_t>(n) < kBatchSize) {
-                drained = true;
-                break;
-            }
+        pipeline->Process();
+        pipeline->TallyExcluded(std::time(nullptr));
+        RunPassTasks();
+        const std::time_t now = std::time(nullptr);
+        if (now != lastSweep) {
+            lastSweep = now;
+            listeners->Sweep(now);
+            ReportListeners();
         }
-
-        flushLog();
-        const std::time_t passTime = std::time(nullptr);
-        excluded.Add(passTime, builder.TakeExcluded());
-        if (std::optional<std::string> due = excluded.Due(passTime)) monitor.Send(*due);
-        if (!context.tasks.empty()) {
-            const SettingsSnapshot settings = Settings();
-            const int64_t now = static_cast<int64_t>(passTime);
-            for (IPassTask* task : context.tasks) task->OnPass(now, *settings, monitor);
-            deliverRaised(*settings);
-        }
-        // A backlog is taken at once; only a drained socket under a steady
+        // A backlog is taken at once; only a drained intake under a steady
         // stream earns the pause.
-        if (drained && received >= kBusyPass) stop.Wait(kBusyPauseMs);
+        if (pipeline->TakeCount() >= kBusyPass && !listeners->Backlog()) stop.Wait(kBusyPauseMs);
     }
     return {};
 }
@@ -265,23 +195,36 @@ CSyslogThread::~CSyslogThread() {
 }
 
 bool CSyslogThread::Start(std::string* error) {
-    if (impl_->thread.joinable()) return true;
-    impl_->fd = OpenSyslogSocket(impl_->context.port, error);
-    if (impl_->fd < 0) return false;
-    const int granted = ReceiveBufferSize(impl_->fd);
-    if (granted < kWantedReceiveBuffer) {
-        std::fprintf(stderr,
-                     "corvane: UDP receive buffer is %d KiB (net.core.rmem_max); "
-                     "bursts beyond it are dropped by the kernel\n",
-                     granted / 1024);
-    }
-    impl_->stopping = false;
-    impl_->stop.Reset();
+    Impl& impl = *impl_;
+    if (impl.thread.joinable()) return true;
+    IMonitorSink& monitor = impl.context.monitor ? *impl.context.monitor : impl.nullMonitor;
+    platform::RaiseOpenFileLimit();  // one descriptor per connection
+    impl.pipeline = std::make_unique<IntakePipeline>(impl.context, monitor);
+    impl.notes = std::make_unique<ContextNotes>(impl.context);
+    impl.listeners = std::make_unique<ListenerSet>(*impl.pipeline, *impl.notes,
+                                                   impl.context.listenerRetrySeconds);
+    impl.listenersFor.reset();
+    impl.reportedProblems.clear();
     {
-        std::lock_guard lock(impl_->failureMutex);
-        impl_->failure.clear();
+        std::lock_guard lock(impl.statusMutex);
+        impl.problems.clear();
+        impl.listening.clear();
     }
-    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+    impl.RecompileListeners(std::time(nullptr));
+    if (impl.listeners->Running() == 0) {
+        if (error) *error = impl.listeners->Problems();
+        impl.listeners.reset();
+        impl.pipeline.reset();
+        return false;
+    }
+    impl.ReportListeners();
+    impl.stopping = false;
+    impl.stop.Reset();
+    {
+        std::lock_guard lock(impl.statusMutex);
+        impl.failure.clear();
+    }
+    impl.thread = std::thread([&impl] { impl.Run(); });
     return true;
 }
 
@@ -295,8 +238,18 @@ void CSyslogThread::Join() {
 }
 
 std::string CSyslogThread::Failure() const {
-    std::lock_guard lock(impl_->failureMutex);
+    std::lock_guard lock(impl_->statusMutex);
     return impl_->failure;
+}
+
+std::string CSyslogThread::ListenerProblems() const {
+    std::lock_guard lock(impl_->statusMutex);
+    return impl_->problems;
+}
+
+std::string CSyslogThread::Listening() const {
+    std::lock_guard lock(impl_->statusMutex);
+    return impl_->listening;
 }
 
 }  // namespace corvane

@@ -21,6 +21,9 @@ bool CCorvaneApp::StartEngineThread(std::string* error) {
         engine_->onFailed = [this](const std::string& reason) {
             if (onFailed_) onFailed_(reason);
         };
+        engine_->onListenersChanged = [this] {
+            if (onListenersChanged_) onListenersChanged_();
+        };
     }
     const auto role = runMode == RunMode::Service ? platform::EngineRole::Service
                                                   : platform::EngineRole::Interface;
@@ -46,6 +49,18 @@ void CCorvaneApp::SetEngineFailed(std::function<void(const std::string& reason)>
 
 std::string CCorvaneApp::EngineFailure() const {
     return engine_ ? engine_->Failure() : std::string();
+}
+
+std::string CCorvaneApp::EngineListening() const {
+    return engine_ ? engine_->Listening() : std::string();
+}
+
+std::string CCorvaneApp::EngineListenerProblems() const {
+    return engine_ ? engine_->ListenerProblems() : std::string();
+}
+
+void CCorvaneApp::SetEngineListenersChanged(std::function<void()> callback) {
+    onListenersChanged_ = std::move(callback);
 }
 
 }  // namespace corvane

@@ -77,6 +77,12 @@ public:
     void SetEngineFailed(std::function<void(const std::string& reason)> callback);
     // Why the receive loop stopped by itself; empty while the engine runs.
     std::string EngineFailure() const;
+    // This process's engine: the listeners that run ("udp [::]:514, ...") and
+    // those that cannot, with their reasons; both empty without an engine.
+    std::string EngineListening() const;
+    std::string EngineListenerProblems() const;
+    // Called on an engine thread when those two change.
+    void SetEngineListenersChanged(std::function<void()> callback);
 
     RunMode runMode = RunMode::Interactive;
 
@@ -115,6 +121,7 @@ private:
     ExcludedCount excluded_;
     std::function<void()> onHandedOver_;
     std::function<void(const std::string&)> onFailed_;
+    std::function<void()> onListenersChanged_;
     std::unique_ptr<EngineRunner> engine_;  // last: ends before the members it uses
 };
 

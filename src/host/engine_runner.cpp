@@ -32,6 +32,16 @@ std::string EngineRunner::Failure() const {
     return failure_;
 }
 
+std::string EngineRunner::Listening() const {
+    std::lock_guard lock(mutex_);
+    return listening_;
+}
+
+std::string EngineRunner::ListenerProblems() const {
+    std::lock_guard lock(mutex_);
+    return problems_;
+}
+
 bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     if (Running() && !app_.engineStop.IsSet()) return true;
     if (watcher_.joinable()) watcher_.join();  // an engine that is ending finishes first
@@ -46,6 +56,15 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     if (app_.adjustEngine) app_.adjustEngine(*wiring_);
     loopEnded_.Reset();
     wiring_->context.onLoopStopped = [this](const std::string&) { loopEnded_.Set(); };
+    wiring_->context.onListenersChanged = [this](const std::string& listening,
+                                                 const std::string& problems) {
+        {
+            std::lock_guard lock(mutex_);
+            listening_ = listening;
+            problems_ = problems;
+        }
+        if (onListenersChanged) onListenersChanged();
+    };
     engine_ = std::make_unique<CSyslogThread>(wiring_->context);
     if (!engine_->Start(error)) {
         engine_.reset();
@@ -87,6 +106,8 @@ void EngineRunner::Watch() {
         std::lock_guard lock(mutex_);
         running_ = false;
         failure_ = failure;
+        listening_.clear();
+        problems_.clear();
     }
     ended_.notify_all();
     if (handedOver && onHandedOver) onHandedOver();

@@ -37,12 +37,17 @@ public:
     bool Running() const;
     // Why the receive loop stopped by itself; empty while it runs.
     std::string Failure() const;
+    // The engine's running listeners and those that cannot run (CSyslogThread).
+    std::string Listening() const;
+    std::string ListenerProblems() const;
 
     // Called on the watcher thread after a starting service took the engine over.
     std::function<void()> onHandedOver;
     // Called on the watcher thread after the receive loop stopped by itself
     // and the engine was wound down.
     std::function<void(const std::string& reason)> onFailed;
+    // Called on the engine thread when its listeners change.
+    std::function<void()> onListenersChanged;
 
 private:
     void Watch();
@@ -56,6 +61,8 @@ private:
     bool running_ = false;
     platform::StopSignal loopEnded_;
     std::string failure_;
+    std::string listening_;
+    std::string problems_;
 };
 
 }  // namespace corvane

@@ -29,7 +29,7 @@ std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
     auto wiring = std::make_unique<EngineWiring>();
     wiring->monitor = std::make_unique<MonitorClient>(MonitorSocketPath(app.dataFolder));
     wiring->context.dataFolder = app.dataFolder;
-    wiring->context.port = platform::SyslogPort();
+    wiring->context.port = platform::SyslogPortOverride();
     wiring->context.settings = &app.settings;
     wiring->context.monitor = wiring->monitor.get();
     wiring->context.raised = &wiring->raised;

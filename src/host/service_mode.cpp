@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +29,18 @@ constexpr int kEngineFailedSignal = SIGUSR2;
 
 void PrintNotes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) std::fprintf(stderr, "corvane: %s\n", note.c_str());
+}
+
+// Lets the ports of every listener through the firewall; `opened` remembers
+// them, so a reload asks only for ports it adds.
+void OpenFirewall(const CCorvaneDoc& settings, std::vector<std::string>& opened) {
+    std::vector<std::string> wanted;
+    for (const std::string& port :
+         FirewallPorts(ListenersToRun(settings.toml.listen, platform::SyslogPortOverride()))) {
+        if (std::find(opened.begin(), opened.end(), port) == opened.end()) wanted.push_back(port);
+    }
+    PrintNotes(platform::AddFirewallExceptions(wanted));
+    opened.insert(opened.end(), wanted.begin(), wanted.end());
 }
 
 }  // namespace
@@ -72,8 +85,8 @@ int RunService(CCorvaneApp& app) {
     PrintNotes(notes);
     app.settings.Replace(std::move(doc));
 
-    const std::string firewall = platform::AddFirewallException(platform::SyslogPort());
-    if (!firewall.empty()) std::fprintf(stderr, "corvane: %s\n", firewall.c_str());
+    std::vector<std::string> firewallPorts;
+    OpenFirewall(*app.settings.Get(), firewallPorts);
 
     const pthread_t signalThread = pthread_self();
     app.SetEngineFailed(
@@ -82,9 +95,8 @@ int RunService(CCorvaneApp& app) {
         std::fprintf(stderr, "corvane: cannot start the engine: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr,
-                 "corvane: receiving syslog on UDP port %d, data in %s, dates in locale %s\n",
-                 platform::SyslogPort(), folder.c_str(), locale.c_str());
+    std::fprintf(stderr, "corvane: receiving syslog on %s, data in %s, dates in locale %s\n",
+                 app.EngineListening().c_str(), folder.c_str(), locale.c_str());
     platform::NotifyServiceManager("READY=1");
 
     for (;;) {
@@ -97,6 +109,7 @@ int RunService(CCorvaneApp& app) {
             if (ReloadSettingsFiles(folder, *settings.Get(), next, &error, &notes)) {
                 settings.Replace(std::move(next));
                 PrintNotes(notes);
+                OpenFirewall(*settings.Get(), firewallPorts);
                 std::fprintf(stderr, "corvane: settings reloaded from %s\n", folder.c_str());
             } else {
                 std::fprintf(stderr,

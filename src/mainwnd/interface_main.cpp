@@ -150,8 +150,12 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         app.SetEngineHandedOver([&frame] {
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
-        // The monitor line names a receive loop that stopped by itself.
+        // The monitor line names a receive loop that stopped by itself, and
+        // listeners that cannot run.
         app.SetEngineFailed([&frame](const std::string&) {
+            QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
+        });
+        app.SetEngineListenersChanged([&frame] {
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
     }

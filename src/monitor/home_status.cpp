@@ -51,6 +51,11 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
     SettingsSnapshot settings = app.settings.Get();
     s.level = HomeLevel(s.counts, *settings);
     s.monitor = monitorProblem.empty() ? "Running" : monitorProblem;
+    const std::string listeners = app.EngineListenerProblems();
+    if (!listeners.empty()) {
+        const std::string notListening = "Not listening: " + listeners;
+        s.monitor = s.monitor == "Running" ? notListening : s.monitor + "; " + notListening;
+    }
     const std::string failure = app.EngineFailure();
     if (!failure.empty()) {
         const std::string stopped = "Not running: the receive loop stopped: " + failure;

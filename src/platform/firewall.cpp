@@ -19,22 +19,28 @@ std::string Outcome(const std::string& tool, const std::string& port,
 
 }  // namespace
 
-std::string AddFirewallException(int udpPort) {
-    if (::geteuid() != 0) return {};
-    const std::string port = std::to_string(udpPort) + "/udp";
+std::vector<std::string> AddFirewallExceptions(const std::vector<std::string>& ports) {
+    std::vector<std::string> lines;
+    if (::geteuid() != 0 || ports.empty()) return lines;
 
     if (RunCommand({"firewall-cmd", "--state"}, kTimeoutMs).Succeeded()) {
-        if (RunCommand({"firewall-cmd", "--query-port=" + port}, kTimeoutMs).Succeeded()) return {};
-        std::string runtime = Outcome("firewalld", port, {"firewall-cmd", "--add-port=" + port});
-        RunCommand({"firewall-cmd", "--permanent", "--add-port=" + port}, kTimeoutMs);
-        return runtime;
+        for (const std::string& port : ports) {
+            if (RunCommand({"firewall-cmd", "--query-port=" + port}, kTimeoutMs).Succeeded()) {
+                continue;
+            }
+            lines.push_back(Outcome("firewalld", port, {"firewall-cmd", "--add-port=" + port}));
+            RunCommand({"firewall-cmd", "--permanent", "--add-port=" + port}, kTimeoutMs);
+        }
+        return lines;
     }
     CommandResult ufw = RunCommand({"ufw", "status"}, kTimeoutMs);
     if (ufw.Succeeded() && ufw.output.rfind("Status: active", 0) == 0) {
         // "ufw allow" skips a rule that exists already.
-        return Outcome("ufw", port, {"ufw", "allow", port});
+        for (const std::string& port : ports) {
+            lines.push_back(Outcome("ufw", port, {"ufw", "allow", port}));
+        }
     }
-    return {};
+    return lines;
 }
 
 }  // namespace corvane::platform

@@ -17,14 +17,18 @@ std::string DataFolder() {
     return "/var/lib/Nostrelle/Corvane";
 }
 
-int SyslogPort() {
+std::optional<int> SyslogPortOverride() {
     const char* env = std::getenv("CORVANE_SYSLOG_PORT");
     if (env && *env) {
         char* end = nullptr;
         long port = std::strtol(env, &end, 10);
         if (end && *end == '\0' && port > 0 && port < 65536) return static_cast<int>(port);
     }
-    return 514;
+    return std::nullopt;
+}
+
+int SyslogPort() {
+    return SyslogPortOverride().value_or(514);
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace corvane::platform {
@@ -7,7 +8,10 @@ namespace corvane::platform {
 // The data folder: $CORVANE_DATA_DIR, else /var/lib/Nostrelle/Corvane.
 std::string DataFolder();
 
-// UDP port of the syslog intake: $CORVANE_SYSLOG_PORT, else 514.
+// $CORVANE_SYSLOG_PORT when it holds a port number: it replaces the port of
+// every UDP listener.
+std::optional<int> SyslogPortOverride();
+// UDP port of the default listener: $CORVANE_SYSLOG_PORT, else 514.
 int SyslogPort();
 
 // Group that shares the data folder between the service and the window.

@@ -320,7 +320,7 @@ TEST(Receiver, HostNamesWhenAsked) {
     doc.includeFilters["loopback"].maskBits = "32";
     Engine e(doc);
     UdpSender sender(e.port);
-    const std::string name = HostNameCache::ResolveAddress(0x7F000001);
+    const std::string name = HostNameCache::ResolveAddress(IpAddress::FromV4(0x7F000001));
     ASSERT_FALSE(name.empty());
     // The name is looked up in the background; a later event carries it.
     size_t sent = 0;
@@ -329,6 +329,8 @@ TEST(Receiver, HostNamesWhenAsked) {
         ++sent;
         return e.WaitStored(sent) && e.Stored().back().host == name;
     }));
+    // The listeners hear of an event right after it is stored.
+    ASSERT_TRUE(WaitFor([&] { return e.listener.Events().size() == sent; }));
     const auto events = e.listener.Events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().address, "127.0.0.1");
@@ -360,7 +362,7 @@ TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
     auto server = std::make_shared<HangingNameServer>();
     CCorvaneDoc doc;
     doc.hostsDisplay = 1;
-    Engine e(doc, [server](uint32_t a) { return server->Resolve(a); });
+    Engine e(doc, [server](const IpAddress& a) { return server->Resolve(a.V4()); });
     UdpSender sender(e.port);
     // 60 new senders, and a steady one, while no look-up ever answers.
     for (int i = 2; i < 62; ++i) {

@@ -72,9 +72,36 @@ TEST(Firewall, ChoosesTheActiveFirewallAndOpensThePort) {
         AddUfw(tools, c.ufwStatus);
         tools.SetFlag("running", c.firewalldRunning);
         tools.SetFlag("open", c.portOpen);
-        const std::string outcome = platform::AddFirewallException(5514);
+        const auto outcome = platform::AddFirewallExceptions({"5514/udp"});
         EXPECT_EQ(tools.Calls(), c.calls) << c.name;
-        EXPECT_EQ(!outcome.empty(), c.reports) << c.name << ": " << outcome;
+        EXPECT_EQ(!outcome.empty(), c.reports) << c.name;
+    }
+}
+
+TEST(Firewall, OpensEveryPortOfTheListeners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root changes the firewall";
+    {
+        FakeTools tools;
+        AddFirewallCmd(tools);
+        tools.SetFlag("running", true);
+        const auto lines = platform::AddFirewallExceptions({"514/udp", "6514/tcp"});
+        EXPECT_EQ(
+            tools.Calls(),
+            (std::vector<std::string>{
+                "firewall-cmd --state", "firewall-cmd --query-port=514/udp",
+                "firewall-cmd --add-port=514/udp", "firewall-cmd --permanent --add-port=514/udp",
+                "firewall-cmd --query-port=6514/tcp", "firewall-cmd --add-port=6514/tcp",
+                "firewall-cmd --permanent --add-port=6514/tcp"}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"firewalld: allowed 514/udp",
+                                                   "firewalld: allowed 6514/tcp"}));
+    }
+    {
+        FakeTools tools;
+        AddUfw(tools, "Status: active");
+        const auto lines = platform::AddFirewallExceptions({"514/udp", "514/tcp"});
+        EXPECT_EQ(tools.Calls(), (std::vector<std::string>{"ufw status", "ufw allow 514/udp",
+                                                           "ufw allow 514/tcp"}));
+        EXPECT_EQ(lines.size(), 2u);
     }
 }
 
@@ -82,14 +109,15 @@ TEST(Firewall, MissingOrFailingToolsNeverStopTheStart) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root changes the firewall";
     {
         FakeTools tools;  // no firewall programs at all
-        EXPECT_EQ(platform::AddFirewallException(514), "");
+        EXPECT_TRUE(platform::AddFirewallExceptions({"514/udp"}).empty());
     }
     {
         FakeTools tools;
         AddFirewallCmd(tools, true);
         tools.SetFlag("running", true);
-        const std::string outcome = platform::AddFirewallException(514);
-        EXPECT_NE(outcome.find("could not allow 514/udp"), std::string::npos) << outcome;
-        EXPECT_NE(outcome.find("ALREADY_ENABLED"), std::string::npos) << outcome;
+        const auto lines = platform::AddFirewallExceptions({"514/udp"});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("could not allow 514/udp"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("ALREADY_ENABLED"), std::string::npos) << lines[0];
     }
 }

@@ -1,0 +1,193 @@
+#include "engine/listener_set.h"
+
+#include <sys/epoll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/listen_socket.h"
+#include "engine/stream_listener.h"
+#include "engine/tls_context.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kEventsPerWait = 256;
+
+// One socket per transport, address and port: what two specs must not share.
+bool SameSocket(const ListenSpec& a, const ListenSpec& b) {
+    if (IsStreamProtocol(a.protocol) != IsStreamProtocol(b.protocol) || a.port != b.port) {
+        return false;
+    }
+    const auto x = IpAddress::Parse(a.address), y = IpAddress::Parse(b.address);
+    return x && y ? *x == *y : a.address == b.address;
+}
+
+}  // namespace
+
+// The stop signal in the epoll set: it only ends the wait.
+class ListenerSet::StopWatch : public EpollClient {
+public:
+    void OnReady(uint32_t) override {}
+};
+
+ListenerSet::ListenerSet(IntakeSink& sink, IntakeNotes& notes, int retrySeconds)
+    : context_(sink, notes), stop_(std::make_unique<StopWatch>()), retrySeconds_(retrySeconds) {}
+
+ListenerSet::~ListenerSet() {
+    open_.clear();  // before the context they use
+}
+
+bool ListenerSet::Open(const ListenSpec& spec, std::string* why) {
+    std::shared_ptr<const TlsServerContext> tls;
+    if (spec.protocol == ListenProtocol::Tls) {
+        std::string error;
+        tls = TlsServerContext::Load(spec, &error);
+        if (!tls) {
+            if (why) *why = DescribeListener(spec) + ": " + error;
+            return false;
+        }
+    }
+    const int fd = OpenListenSocket(spec, why);
+    if (fd < 0) return false;
+    std::unique_ptr<Listener> listener;
+    if (IsStreamProtocol(spec.protocol)) {
+        listener = std::make_unique<StreamListener>(spec, fd, std::move(tls), context_);
+    } else {
+        listener = std::make_unique<UdpListener>(spec, fd, context_);
+        const int granted = ReceiveBufferSize(fd);
+        if (granted < kWantedReceiveBuffer) {
+            context_.notes.Note(DescribeListener(spec) + ": UDP receive buffer is " +
+                                std::to_string(granted / 1024) +
+                                " KiB (net.core.rmem_max); bursts beyond it are dropped by the "
+                                "kernel");
+        }
+    }
+    if (!context_.Watch(fd, EPOLLIN, listener.get())) {
+        if (why)
+            *why = DescribeListener(spec) + ": cannot watch its socket: " + std::strerror(errno);
+        return false;
+    }
+    open_.push_back(std::move(listener));
+    return true;
+}
+
+void ListenerSet::Reload(Listener& listener, const ListenSpec& spec) {
+    auto* stream = dynamic_cast<StreamListener*>(&listener);
+    if (!stream) return;
+    std::shared_ptr<const TlsServerContext> tls;
+    if (spec.protocol == ListenProtocol::Tls) {
+        std::string error;
+        tls = TlsServerContext::Load(spec, &error);
+        if (!tls) {
+            context_.notes.Note(DescribeListener(spec) + ": " + error +
+                                "; new connections still get the certificate loaded before");
+        }
+    }
+    stream->Update(spec, std::move(tls));
+}
+
+void ListenerSet::Apply(const std::vector<ListenSpec>& specs, std::time_t now) {
+    context_.now = now;
+    // Close what is gone or changes its protocol; update what stays.
+    for (auto it = open_.begin(); it != open_.end();) {
+        const auto match = std::find_if(specs.begin(), specs.end(), [&](const ListenSpec& s) {
+            return SameSocket(s, (*it)->Spec());
+        });
+        if (match == specs.end() || match->protocol != (*it)->Spec().protocol) {
+            context_.notes.Note("stopped listening on " + DescribeListener((*it)->Spec()));
+            it = open_.erase(it);
+            continue;
+        }
+        Reload(**it, *match);
+        ++it;
+    }
+    failed_.clear();
+    for (const ListenSpec& spec : specs) {
+        const bool running = std::any_of(
+            open_.begin(), open_.end(), [&](const auto& l) { return SameSocket(spec, l->Spec()); });
+        if (running) continue;
+        std::string why;
+        if (!Open(spec, &why)) failed_.push_back({spec, why, now + retrySeconds_});
+    }
+}
+
+std::string ListenerSet::Problems() const {
+    std::string text;
+    for (const Failed& f : failed_) text += (text.empty() ? "" : "; ") + f.why;
+    return text;
+}
+
+std::string ListenerSet::Listening() const {
+    std::string text;
+    for (const auto& l : open_) text += (text.empty() ? "" : ", ") + DescribeListener(l->Spec());
+    return text;
+}
+
+size_t ListenerSet::Connections() const {
+    size_t n = 0;
+    for (const auto& l : open_) n += l->Connections();
+    return n;
+}
+
+bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
+    if (stopFd != stopFd_) {
+        if (stopFd_ >= 0) context_.Unwatch(stopFd_);
+        stopFd_ = stopFd;
+        if (stopFd_ >= 0) context_.Watch(stopFd_, EPOLLIN, stop_.get());
+    }
+    // Clients with more to read from the last pass go first, once each; the
+    // wait comes after them, so it never reports a client they closed.
+    std::vector<EpollClient*> again;
+    again.swap(context_.again);
+    context_.now = std::time(nullptr);
+    for (EpollClient* client : again) client->OnReady(EPOLLIN);
+    epoll_event events[kEventsPerWait];
+    const int n =
+        ::epoll_wait(context_.epollFd, events, kEventsPerWait, again.empty() ? timeoutMs : 0);
+    if (n < 0 && errno != EINTR) {
+        if (why) *why = std::string("waiting for messages failed: ") + std::strerror(errno);
+        return false;
+    }
+    context_.now = std::time(nullptr);
+    for (int i = 0; i < n; ++i) {
+        static_cast<EpollClient*>(events[i].data.ptr)->OnReady(events[i].events);
+    }
+    // A socket beyond repair is closed and opened anew later.
+    for (auto it = open_.begin(); it != open_.end();) {
+        if ((*it)->Failure().empty()) {
+            ++it;
+            continue;
+        }
+        const std::string reason = DescribeListener((*it)->Spec()) + ": " + (*it)->Failure();
+        context_.notes.Note(reason + "; its socket is opened anew in a few seconds");
+        failed_.push_back({(*it)->Spec(), reason, context_.now + retrySeconds_});
+        it = open_.erase(it);
+    }
+    return true;
+}
+
+void ListenerSet::Sweep(std::time_t now) {
+    context_.now = now;
+    for (const auto& listener : open_) listener->Sweep(now);
+    context_.notes.Tick();
+    for (auto it = failed_.begin(); it != failed_.end();) {
+        if (now < it->retryAt) {
+            ++it;
+            continue;
+        }
+        std::string why;
+        if (Open(it->spec, &why)) {
+            context_.notes.Note("listening on " + DescribeListener(it->spec) + " now");
+            it = failed_.erase(it);
+        } else {
+            it->why = why;
+            it->retryAt = now + retrySeconds_;
+            ++it;
+        }
+    }
+}
+
+}  // namespace corvane

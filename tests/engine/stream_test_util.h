@@ -1,0 +1,224 @@
+#pragma once
+
+// TCP and TLS peers, and certificates made by the openssl command, for the
+// tests of the listeners.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine_test_util.h"
+
+extern char** environ;
+
+namespace corvane::testing {
+
+// A TCP port nobody holds on either loopback address right now.
+inline int FreeTcpPort() {
+    for (;;) {
+        int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+        int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_any;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        const int port = ntohs(addr.sin6_port);
+        if (port != 0) return port;
+    }
+}
+
+// A blocking connection to address:port (IPv4 or IPv6 text); -1 when refused.
+inline int ConnectTcp(const std::string& address, int port) {
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    int family = AF_INET;
+    if (address.find(':') != std::string::npos) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&to);
+        a->sin6_family = family = AF_INET6;
+        a->sin6_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr);
+        length = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&to);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &a->sin_addr);
+        length = sizeof *a;
+    }
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool SendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// True once the peer has closed the connection (reads until end or `limit`).
+inline bool PeerCloses(int fd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    timeval tv{static_cast<time_t>(limit.count() / 1000),
+               static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) return true;
+        if (n < 0) return errno == ECONNRESET;
+    }
+}
+
+// Runs a program and waits; true when it exits with 0. Output goes to `log`.
+inline bool RunProgram(const std::vector<std::string>& args, const std::string& log = "/dev/null",
+                       const std::string& input = "/dev/null") {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A test CA with a server certificate for localhost (and 127.0.0.1, ::1) and
+// two client certificates, one from the CA and one from a stranger.
+class TestCertificates {
+public:
+    TestCertificates() {
+        const std::string d = dir_.path();
+        std::ofstream(d + "/server.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n";
+        std::ofstream(d + "/client.ext") << "subjectAltName=DNS:fw1.example.net\n";
+        ok_ = Key("ca") && SelfSigned("ca", "/CN=Corvane Test CA") &&
+              Issued("server", "/CN=localhost", "ca") &&
+              Issued("client", "/O=Example/CN=fw1.example.net", "ca") && Key("stranger-ca") &&
+              SelfSigned("stranger-ca", "/CN=Stranger CA") &&
+              Issued("stranger", "/CN=fw1.example.net", "stranger-ca");
+    }
+    bool ok() const { return ok_; }
+    std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+    std::string Log() const { return ReadFile(Path("openssl.log")); }
+
+    // A second server certificate, for a renewal.
+    bool Renew(const std::string& subject) { return Issued("server", subject, "ca"); }
+
+private:
+    bool Key(const std::string& name) {
+        return RunProgram({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt",
+                           "ec_paramgen_curve:prime256v1", "-out", Path(name + ".key")},
+                          Path("openssl.log"));
+    }
+    bool SelfSigned(const std::string& name, const std::string& subject) {
+        return RunProgram({"openssl", "req", "-x509", "-new", "-key", Path(name + ".key"), "-subj",
+                           subject, "-days", "2", "-out", Path(name + ".pem")},
+                          Path("openssl.log"));
+    }
+    bool Issued(const std::string& name, const std::string& subject, const std::string& ca) {
+        const std::string ext = name == "server" ? "server.ext" : "client.ext";
+        return Key(name) &&
+               RunProgram({"openssl", "req", "-new", "-key", Path(name + ".key"), "-subj", subject,
+                           "-out", Path(name + ".csr")},
+                          Path("openssl.log")) &&
+               RunProgram({"openssl", "x509", "-req", "-in", Path(name + ".csr"), "-CA",
+                           Path(ca + ".pem"), "-CAkey", Path(ca + ".key"), "-CAcreateserial",
+                           "-days", "2", "-extfile", Path(ext), "-out", Path(name + ".pem")},
+                          Path("openssl.log"));
+    }
+
+    TempDir dir_;
+    bool ok_ = false;
+};
+
+// A TLS client on a blocking socket that checks the server against the test CA.
+class TlsClient {
+public:
+    TlsClient(const TestCertificates& certs, const std::string& address, int port,
+              const std::string& clientName = "") {
+        ::signal(SIGPIPE, SIG_IGN);  // a refused client's writes fail instead
+        ctx_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_load_verify_locations(ctx_, certs.Path("ca.pem").c_str(), nullptr);
+        SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+        if (!clientName.empty()) {
+            SSL_CTX_use_certificate_chain_file(ctx_, certs.Path(clientName + ".pem").c_str());
+            SSL_CTX_use_PrivateKey_file(ctx_, certs.Path(clientName + ".key").c_str(),
+                                        SSL_FILETYPE_PEM);
+        }
+        fd_ = ConnectTcp(address, port);
+        if (fd_ < 0) return;
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, fd_);
+        SSL_set_tlsext_host_name(ssl_, "localhost");
+        SSL_set1_host(ssl_, "localhost");
+        connected_ = SSL_connect(ssl_) == 1;
+        if (!connected_) error_ = ERR_error_string(ERR_get_error(), nullptr);
+    }
+    ~TlsClient() {
+        if (ssl_) SSL_free(ssl_);
+        if (fd_ >= 0) ::close(fd_);
+        SSL_CTX_free(ctx_);
+    }
+    bool connected() const { return connected_; }
+    const std::string& error() const { return error_; }
+    bool Send(std::string_view bytes) {
+        return connected_ && SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) ==
+                                 static_cast<int>(bytes.size());
+    }
+    // The subject of the server's certificate ("CN=localhost").
+    std::string ServerSubject() const {
+        X509* cert = SSL_get0_peer_certificate(ssl_);
+        if (!cert) return {};
+        char text[256];
+        X509_NAME_oneline(X509_get_subject_name(cert), text, sizeof text);
+        return text;
+    }
+    // Under TLS 1.3 a refused client learns of it on its first read.
+    bool ServerCloses() {
+        char c;
+        return SSL_read(ssl_, &c, 1) <= 0;
+    }
+    void Close() {
+        if (ssl_) SSL_shutdown(ssl_);
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+    }
+
+private:
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string error_;
+};
+
+}  // namespace corvane::testing
