@@ -71,6 +71,10 @@ ConditionIndex::ConditionIndex(const std::vector<CFilterItem>& items)
         entry.priorities[kPriorityIds - 1] = true;  // an unknown text: tested in full
         conditions_.push_back(std::move(entry));
 
+        if (item.host.find(':') != std::string::npos) {
+            v6Hosts_.push_back(i);
+            continue;
+        }
         const uint32_t base = ParseIPv4(item.host);
         const uint32_t top = base | ~MaskFromLength(ParseMaskLength(item.maskBits));
         if (base != 0 || top != 0xFFFFFFFFu) {
@@ -135,7 +139,7 @@ uint16_t ConditionIndex::PriorityId(std::string_view priority) {
     return lastPriorityId_;
 }
 
-void ConditionIndex::Consider(uint32_t i, uint32_t address, const EventFields& event,
+void ConditionIndex::Consider(uint32_t i, const IpAddress& address, const EventFields& event,
                               uint16_t priority, std::vector<uint32_t>& out) {
     if (seen_[i] == epoch_) return;
     seen_[i] = epoch_;
@@ -143,8 +147,9 @@ void ConditionIndex::Consider(uint32_t i, uint32_t address, const EventFields& e
     if (entry.priorities[priority] && entry.condition.RecordTest(address, event)) out.push_back(i);
 }
 
-void ConditionIndex::ScanMessage(std::string_view message, uint16_t priority, uint32_t address,
-                                 const EventFields& event, std::vector<uint32_t>& out) {
+void ConditionIndex::ScanMessage(std::string_view message, uint16_t priority,
+                                 const IpAddress& address, const EventFields& event,
+                                 std::vector<uint32_t>& out) {
     if (message.size() < kMinWord) return;
     const char* text = message.data();
     const size_t last = message.size() - kMinWord;
@@ -157,8 +162,8 @@ void ConditionIndex::ScanMessage(std::string_view message, uint16_t priority, ui
     }
 }
 
-void ConditionIndex::Match(uint32_t address, std::string_view priority, const EventFields& event,
-                           std::vector<uint32_t>& out) {
+void ConditionIndex::Match(const IpAddress& address, std::string_view priority,
+                           const EventFields& event, std::vector<uint32_t>& out) {
     out.clear();
     if (conditions_.empty()) return;
     if (++epoch_ == 0) {
@@ -168,9 +173,11 @@ void ConditionIndex::Match(uint32_t address, std::string_view priority, const Ev
     const uint16_t id = PriorityId(priority);
     for (uint32_t i : direct_[id]) Consider(i, address, event, id, out);
     if (scanNeeded_[id]) ScanMessage(event.message, id, address, event, out);
-    if (!covering_.empty()) {
+    for (uint32_t i : v6Hosts_) Consider(i, address, event, id, out);
+    // An IPv4 range never holds an IPv6 sender.
+    if (!covering_.empty() && address.IsV4()) {
         const size_t s = static_cast<size_t>(
-            std::upper_bound(starts_.begin(), starts_.end(), address) - starts_.begin() - 1);
+            std::upper_bound(starts_.begin(), starts_.end(), address.V4()) - starts_.begin() - 1);
         for (uint32_t i : covering_[s]) Consider(i, address, event, id, out);
     }
     if (id == kPriorityIds - 1) {

@@ -24,9 +24,9 @@ public:
     explicit ConditionIndex(const std::vector<CFilterItem>& conditions);
 
     // Indices of the conditions that hold, ascending, into `out` (cleared).
-    // `address` is the sender's IPv4 address (no address: 255.255.255.255);
+    // `address` is the sender's address (no address: 255.255.255.255);
     // `event` holds the parts of `priority`.
-    void Match(uint32_t address, std::string_view priority, const EventFields& event,
+    void Match(const IpAddress& address, std::string_view priority, const EventFields& event,
                std::vector<uint32_t>& out);
 
     size_t size() const { return conditions_.size(); }
@@ -43,9 +43,9 @@ private:
     };
 
     uint16_t PriorityId(std::string_view priority);
-    void Consider(uint32_t i, uint32_t address, const EventFields& event, uint16_t priority,
+    void Consider(uint32_t i, const IpAddress& address, const EventFields& event, uint16_t priority,
                   std::vector<uint32_t>& out);
-    void ScanMessage(std::string_view message, uint16_t priority, uint32_t address,
+    void ScanMessage(std::string_view message, uint16_t priority, const IpAddress& address,
                      const EventFields& event, std::vector<uint32_t>& out);
 
     std::vector<Entry> conditions_;
@@ -62,6 +62,8 @@ private:
     // conditions that cover it.
     std::vector<uint32_t> starts_;
     std::vector<std::vector<uint32_t>> covering_;
+    // Conditions with an IPv6 host: few, tested for every event.
+    std::vector<uint32_t> v6Hosts_;
 
     // Word scan: every `stride_`-th 4-byte gram of the (case-folded) message
     // is looked up; a word of length L >= stride + 3 always has one of its

@@ -75,7 +75,8 @@ void ThresholdWatch::Count(const AcceptedEvent& event, int64_t time, std::vector
     if (rules_.empty()) return;
     if (event.address != lastAddress_ || lastAddress_.empty()) {
         lastAddress_ = event.address;
-        lastAddressValue_ = ParseIPv4(event.address);
+        const auto parsed = IpAddress::Parse(event.address);
+        lastAddressValue_ = parsed ? *parsed : IpAddress::FromV4(0xFFFFFFFFu);
     }
     const std::string& priority = event.record.priority;
     filters_.Match(lastAddressValue_, priority,

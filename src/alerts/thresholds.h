@@ -74,7 +74,7 @@ private:
     std::vector<std::vector<size_t>> rulesOfFilter_;  // condition -> rules
     std::vector<uint32_t> matched_;
     std::string lastAddress_;
-    uint32_t lastAddressValue_ = 0;
+    IpAddress lastAddressValue_;
     uint64_t refused_ = 0;
 };
 

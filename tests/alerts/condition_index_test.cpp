@@ -15,9 +15,10 @@ CFilterItem Item(std::string host, std::string mask, std::string facility, std::
             std::move(message)};
 }
 
-std::vector<uint32_t> OneByOne(const std::vector<CFilterItem>& items, uint32_t address,
+std::vector<uint32_t> OneByOne(const std::vector<CFilterItem>& items, const IpAddress& address,
                                const std::string& priority, const std::string& message) {
-    const EventFields fields = EventFields::Of(FormatIPv4(address), priority, message);
+    const std::string text = address.Text();
+    const EventFields fields = EventFields::Of(text, priority, message);
     std::vector<uint32_t> out;
     for (uint32_t i = 0; i < items.size(); ++i) {
         if (CompiledCondition(Condition::Of(items[i])).RecordTest(address, fields))
@@ -26,10 +27,11 @@ std::vector<uint32_t> OneByOne(const std::vector<CFilterItem>& items, uint32_t a
     return out;
 }
 
-std::vector<uint32_t> Indexed(ConditionIndex& index, uint32_t address, const std::string& priority,
-                              const std::string& message) {
+std::vector<uint32_t> Indexed(ConditionIndex& index, const IpAddress& address,
+                              const std::string& priority, const std::string& message) {
     std::vector<uint32_t> out;
-    index.Match(address, priority, EventFields::Of(FormatIPv4(address), priority, message), out);
+    const std::string text = address.Text();
+    index.Match(address, priority, EventFields::Of(text, priority, message), out);
     return out;
 }
 
@@ -45,6 +47,7 @@ TEST(ConditionIndex, FindsTheConditionsThatHold) {
         Item("0.0.0.0", "0", "*", "*", "sshd*"),                             // 5: a head
         Item("0.0.0.0", "0", "*", "*", "*ok"),                               // 6: a short word
         Item("255.255.255.255", "32", "Internal", "*", "no events from *"),  // 7: alerts only
+        Item("2001:db8::", "32", "*", "*", "*"),                             // 8: an IPv6 prefix
     };
     ConditionIndex index(items);
     struct Case {
@@ -62,9 +65,11 @@ TEST(ConditionIndex, FindsTheConditionsThatHold) {
         {"192.168.1.1", "Unknown", "sshd", {0, 5}},
         {"255.255.255.255", "Internal.Warning", "no events from 10.0.0.1 for 15 minutes", {0, 7}},
         {"192.168.1.1", "Not.In.Table", "failed password", {0, 1}},
+        {"2001:db8:1::5", "User.Notice", "disk", {0, 8}},
+        {"2001:db9::5", "User.Notice", "disk", {0}},
     };
     for (const Case& c : cases) {
-        const uint32_t address = ParseIPv4(c.address);
+        const IpAddress address = *IpAddress::Parse(c.address);
         EXPECT_EQ(Indexed(index, address, c.priority, c.message), c.expected) << c.message;
         EXPECT_EQ(OneByOne(items, address, c.priority, c.message), c.expected) << c.message;
     }
@@ -122,7 +127,8 @@ TEST(ConditionIndex, AgreesWithTestingEachConditionOnRandomRulesAndEvents) {
         }
         ConditionIndex index(items);
         for (int e = 0; e < 400; ++e) {
-            const uint32_t address = (10u << 24) | static_cast<uint32_t>(random() % 1024);
+            const IpAddress address =
+                IpAddress::FromV4((10u << 24) | static_cast<uint32_t>(random() % 1024));
             const std::string priority = DecodePriority(static_cast<int>(random() % 193) - 1);
             const std::string message = text(static_cast<int>(random() % 6));
             ASSERT_EQ(Indexed(index, address, priority, message),
@@ -134,5 +140,5 @@ TEST(ConditionIndex, AgreesWithTestingEachConditionOnRandomRulesAndEvents) {
 
 TEST(ConditionIndex, NoConditionsMatchNothing) {
     ConditionIndex index(std::vector<CFilterItem>{});
-    EXPECT_TRUE(Indexed(index, 1, "User.Notice", "x").empty());
+    EXPECT_TRUE(Indexed(index, IpAddress::FromV4(1), "User.Notice", "x").empty());
 }

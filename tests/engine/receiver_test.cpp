@@ -74,10 +74,8 @@ struct Engine {
     explicit Engine(CCorvaneDoc doc = {}, HostNameCache::Resolver resolver = {},
                     std::vector<IEventListener*> extra = {})
         : settings(std::move(doc)) {
-        port = FreeUdpPort();
         EngineContext context;
         context.dataFolder = dir.path();
-        context.port = port;
         context.settings = &settings;
         context.monitor = &monitor;
         context.listeners = {&listener};
@@ -89,9 +87,14 @@ struct Engine {
             std::lock_guard lock(stoppedMutex);
             stoppedWhy = why;
         };
-        engine = std::make_unique<CSyslogThread>(context);
+        // A free port may be taken by another test run before the bind.
         std::string error;
-        started = engine->Start(&error);
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            port = FreeUdpPort();
+            context.port = port;
+            engine = std::make_unique<CSyslogThread>(context);
+            started = engine->Start(&error);
+        }
         EXPECT_TRUE(started) << error;
     }
     std::vector<EventRecord> Stored() {
@@ -341,9 +344,9 @@ TEST(Receiver, ANameServerCannotNameASenderLikeCorvanesOwnEvents) {
     CCorvaneDoc doc;
     doc.hostsDisplay = 1;
     std::atomic<int> answered{0};
-    Engine e(doc, [&](uint32_t address) {
+    Engine e(doc, [&](const IpAddress& address) {
         ++answered;
-        return address == 0x7F000002 ? std::string("CorVane") : std::string("other.example");
+        return address.V4() == 0x7F000002 ? std::string("CorVane") : std::string("other.example");
     });
     // Events before and after the answer came keep the address.
     size_t sent = 0;
