@@ -62,7 +62,7 @@ IoStatus Transport::WaitFor(short events, Clock::time_point deadline) const {
 bool Transport::Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
                         std::string* error) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
@@ -72,15 +72,20 @@ bool Transport::Connect(const std::string& host, uint16_t port, Clock::time_poin
     }
     std::string lastError = "no address";
     for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
-        sockaddr_in addr;
-        std::memcpy(&addr, ai->ai_addr, sizeof addr);
-        addr.sin_port = htons(port);
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
+        sockaddr_storage addr{};
+        std::memcpy(&addr, ai->ai_addr, ai->ai_addrlen);
+        if (ai->ai_family == AF_INET) {
+            reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(port);
+        } else {
+            reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = htons(port);
+        }
+        fd_ = socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) {
             lastError = std::strerror(errno);
             continue;
         }
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), ai->ai_addrlen) == 0) break;
         if (errno == EINPROGRESS) {
             IoStatus st = WaitFor(POLLOUT, deadline);
             int soError = 0;
@@ -115,6 +120,11 @@ bool Transport::StartTls(const std::string& security, const std::string& host,
         *error = "unknown security setting \"" + security + "\"";
         return false;
     }
+    return StartTls(TlsClientFiles{}, host, deadline, error);
+}
+
+bool Transport::StartTls(const TlsClientFiles& files, const std::string& host,
+                         Clock::time_point deadline, std::string* error) {
     InitOpenSslOnce();
     ERR_clear_error();
     ctx_ = SSL_CTX_new(TLS_client_method());
@@ -123,8 +133,25 @@ bool Transport::StartTls(const std::string& security, const std::string& host,
         return false;
     }
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-    SSL_CTX_set_default_verify_paths(ctx_);
+    if (files.ca.empty()) {
+        SSL_CTX_set_default_verify_paths(ctx_);
+    } else if (SSL_CTX_load_verify_locations(ctx_, files.ca.c_str(), nullptr) != 1) {
+        *error = "cannot read the CA file " + files.ca + ": " + LastSslError();
+        return false;
+    }
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    if (!files.certificate.empty() || !files.key.empty()) {
+        if (SSL_CTX_use_certificate_chain_file(ctx_, files.certificate.c_str()) != 1) {
+            *error =
+                "cannot read the certificate file " + files.certificate + ": " + LastSslError();
+            return false;
+        }
+        if (SSL_CTX_use_PrivateKey_file(ctx_, files.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(ctx_) != 1) {
+            *error = "cannot use the key file " + files.key + ": " + LastSslError();
+            return false;
+        }
+    }
     ssl_ = SSL_new(ctx_);
     if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_) != 1) {
         *error = "TLS setup failed: " + LastSslError();
@@ -231,6 +258,29 @@ IoStatus Transport::Receive(std::string& out, Clock::time_point deadline) {
         }
         if (st != IoStatus::Ok) return st;
     }
+}
+
+bool Transport::CloseGracefully(Clock::time_point deadline) {
+    if (fd_ < 0) return false;
+    bool clean = false;
+    if (ssl_ != nullptr) {
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+    }
+    if (::shutdown(fd_, SHUT_WR) == 0) {
+        // The peer reads to our end before it closes its own; anything it
+        // sends back meanwhile is of no interest.
+        std::string ignored;
+        for (;;) {
+            const IoStatus st = Receive(ignored, deadline);
+            ignored.clear();
+            if (st == IoStatus::Ok) continue;
+            clean = st == IoStatus::Closed;
+            break;
+        }
+    }
+    Close();
+    return clean;
 }
 
 std::string Transport::PeerAddress() const {

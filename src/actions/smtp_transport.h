@@ -14,6 +14,14 @@ using Clock = std::chrono::steady_clock;
 
 enum class IoStatus { Ok, Timeout, Closed, Error };
 
+// PEM files of a TLS client: the CA that signs the server's certificate
+// (empty: the system store) and an optional certificate with its key.
+struct TlsClientFiles {
+    std::string ca;
+    std::string certificate;
+    std::string key;
+};
+
 // One TCP connection to the mail server, plain or under TLS. Every wait is
 // bounded by a deadline, so a silent or endless peer cannot hold a worker.
 class Transport {
@@ -23,7 +31,7 @@ public:
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    // Resolves the host (IPv4) and connects before the deadline.
+    // Resolves the host (IPv4 or IPv6) and connects before the deadline.
     bool Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
                  std::string* error);
 
@@ -34,10 +42,18 @@ public:
     // the certificate against `host`. `security` is "SSL" or "TLS".
     bool StartTls(const std::string& security, const std::string& host, Clock::time_point deadline,
                   std::string* error);
+    // The same with a CA file of its own and a client certificate.
+    bool StartTls(const TlsClientFiles& files, const std::string& host, Clock::time_point deadline,
+                  std::string* error);
 
     IoStatus SendAll(std::string_view data, Clock::time_point deadline);
     // Appends what is waiting (at least one byte) to `out`.
     IoStatus Receive(std::string& out, Clock::time_point deadline);
+
+    // Ends our side (close_notify under TLS, then FIN) and waits for the peer
+    // to end its own, then closes. True when the peer closed cleanly in time,
+    // which tells that it read everything we sent.
+    bool CloseGracefully(Clock::time_point deadline);
 
     // Dotted IPv4 address of the peer, empty when it cannot be read.
     std::string PeerAddress() const;

@@ -10,6 +10,8 @@ bool ReadThresholdSection(const toml::node&, TomlSettings&, TomlReading&);
 void WriteThresholdSection(const TomlSettings&, toml::table&);
 bool ReadActionLimitSection(const toml::node&, TomlSettings&, TomlReading&);
 void WriteActionLimitSection(const TomlSettings&, toml::table&);
+bool ReadForwardSection(const toml::node&, TomlSettings&, TomlReading&);
+void WriteForwardSection(const TomlSettings&, toml::table&);
 
 std::span<const TomlSection> TomlSections() {
     // To add a section: give TomlSettings its field, write its reader and
@@ -21,6 +23,7 @@ std::span<const TomlSection> TomlSections() {
         {"silent_host", ReadSilentHostSection, WriteSilentHostSection},
         {"threshold", ReadThresholdSection, WriteThresholdSection},
         {"action_limit", ReadActionLimitSection, WriteActionLimitSection},
+        {"forward", ReadForwardSection, WriteForwardSection},
     };
     return sections;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/alert_settings.h"
+#include "config/forward_settings.h"
 #include "config/listen_settings.h"
 
 namespace corvane {
@@ -15,6 +16,7 @@ struct TomlSettings {
     std::vector<SilentHostRule> silentHosts;  // [[silent_host]]
     std::vector<ThresholdRule> thresholds;    // [[threshold]]
     std::vector<ActionLimit> actionLimits;    // [[action_limit]]
+    std::vector<ForwardSpec> forward;         // [[forward]]
 
     bool operator==(const TomlSettings&) const = default;
 };

@@ -17,6 +17,7 @@ struct AcceptedEvent {
     EventRecord record;
     std::string address;       // sender's address: dotted IPv4, or IPv6 (RFC 5952)
     std::string resolvedName;  // reverse look-up result, empty when none
+    int pri = -1;              // the PRI the sender gave; -1 when none
 };
 
 // Where the engine tells the window about events ("Add:" / "Delete:").

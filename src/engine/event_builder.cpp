@@ -64,6 +64,7 @@ bool EventBuilder::Build(std::string_view bytes, const IpAddress& address, std::
     }
 
     out.address = addressText;
+    out.pri = cleaned_.pri;
     out.resolvedName.clear();
     if (showNames) {
         out.resolvedName = names.Lookup(address, received);

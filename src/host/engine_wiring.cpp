@@ -7,6 +7,7 @@
 #include "alerts/limited_actions.h"
 #include "engine/maintenance.h"
 #include "export/export_scheduler.h"
+#include "forward/forwarder.h"
 #include "host/app.h"
 #include "monitor/monitor_client.h"
 #include "platform/paths.h"
@@ -43,6 +44,8 @@ std::unique_ptr<EngineWiring> BuildEngineContext(CCorvaneApp& app) {
     wiring->AddBoth(std::make_unique<AlertWatch>(app.dataFolder, wiring->raised,
                                                  static_cast<int64_t>(std::time(nullptr)), clock));
     wiring->AddBoth(std::make_unique<LimitedActions>(clock));
+    // Forwarding listens to events and follows its settings once a pass.
+    wiring->AddBoth(std::make_unique<forward::Forwarder>(app.dataFolder));
     wiring->Add(std::make_unique<CRemovalSchedule>(app.dataFolder));
     wiring->Add(std::make_unique<CExportScheduler>(app.dataFolder));
 

@@ -228,7 +228,7 @@ TEST_F(TomlSave, ChangeKeepsWhatCorvaneDoesNotKnow) {
     WriteText(Path(),
               "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnote = \"from the rack\"\n"
               "[[listen]]\nprotocol = \"udp\"\nnote = \"goes\"\n"
-              "[[forward]]\nname = \"central\"\nhost = \"10.0.0.9\"\n"
+              "[[forward]]\nname = \"central\"\nprotocol = \"tcp\"\nhost = \"10.0.0.9\"\n"
               "[local]\nowner = \"ops\"\n");
     const TomlSettings before = Read();
     TomlSettings after = before;

@@ -1,0 +1,225 @@
+// RELP targets: every message is a "syslog" command that the server
+// acknowledges with "rsp 200"; a message leaves the queue only then. The
+// client is small and keeps its own window, because the queue has to know
+// exactly which messages the server took.
+#include <deque>
+
+#include "actions/smtp_transport.h"
+#include "forward/relp_frame.h"
+#include "forward/target_connection.h"
+
+namespace corvane::forward {
+
+namespace {
+
+using smtp::Clock;
+using smtp::IoStatus;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr auto kSendTimeout = std::chrono::seconds(10);
+// A server that acknowledges nothing for this long is taken as gone.
+constexpr auto kAckTimeout = std::chrono::seconds(30);
+constexpr auto kCloseTimeout = std::chrono::seconds(2);
+constexpr uint64_t kWindow = 1024;
+constexpr std::string_view kOffers =
+    "relp_version=0\nrelp_software=corvane," CORVANE_VERSION ",\ncommands=syslog";
+
+class RelpConnection : public TargetConnection {
+public:
+    explicit RelpConnection(ForwardSpec spec) : spec_(std::move(spec)) {}
+    ~RelpConnection() override { Close(false); }
+
+    bool Open(std::string* error) override {
+        Close(false);
+        reader_ = RelpFrameReader();
+        pending_.clear();
+        taken_ = 0;
+        txnr_ = 1;
+        opened_ = false;
+        failure_.clear();
+        smtp::SigpipeGuard guard;
+        const auto deadline = Clock::now() + kConnectTimeout;
+        if (!transport_.Connect(spec_.host, static_cast<uint16_t>(spec_.port), deadline, error)) {
+            return false;
+        }
+        open_ = true;
+        std::string frame;
+        const uint32_t openTxnr = NextTxnr();
+        AppendRelpFrame(frame, openTxnr, "open", kOffers);
+        if (transport_.SendAll(frame, deadline) != IoStatus::Ok) {
+            return Fail("cannot open a RELP session with " + DescribeTarget(spec_), error);
+        }
+        while (!opened_) {
+            if (!ReadSome(deadline, error)) return false;
+        }
+        lastProgress_ = Clock::now();
+        return true;
+    }
+
+    bool Send(std::span<const std::string_view> messages, std::string* error) override {
+        if (!Await(std::chrono::milliseconds(0), error)) return false;
+        buffer_.clear();
+        for (std::string_view m : messages) {
+            const uint32_t txnr = NextTxnr();
+            AppendRelpFrame(buffer_, txnr, "syslog", m);
+            pending_.push_back({txnr, false});
+        }
+        if (pending_.size() == messages.size()) lastProgress_ = Clock::now();
+        smtp::SigpipeGuard guard;
+        if (transport_.SendAll(buffer_, Clock::now() + kSendTimeout) != IoStatus::Ok) {
+            return Fail("cannot send to " + DescribeTarget(spec_), error);
+        }
+        return true;
+    }
+
+    uint64_t Taken() const override { return taken_; }
+    uint64_t Window() const override { return kWindow; }
+
+    bool Await(std::chrono::milliseconds wait, std::string* error) override {
+        if (!open_) {
+            *error = failure_.empty() ? "not connected" : failure_;
+            return false;
+        }
+        if (transport_.WaitReadable(wait)) {
+            if (!ReadSome(Clock::now(), error)) return false;
+        }
+        if (!pending_.empty() && Clock::now() - lastProgress_ > kAckTimeout) {
+            return Fail(DescribeTarget(spec_) + " acknowledged nothing for 30 seconds", error);
+        }
+        return true;
+    }
+
+    bool Close(bool graceful) override {
+        if (!open_) return pending_.empty();
+        if (graceful) {
+            smtp::SigpipeGuard guard;
+            const auto deadline = Clock::now() + kCloseTimeout;
+            std::string error;
+            while (open_ && !pending_.empty() && Clock::now() < deadline) {
+                if (transport_.WaitReadable(std::chrono::milliseconds(100)) &&
+                    !ReadSome(Clock::now(), &error)) {
+                    break;
+                }
+            }
+            if (open_ && pending_.empty()) {
+                std::string frame;
+                closeTxnr_ = NextTxnr();
+                AppendRelpFrame(frame, closeTxnr_, "close", "");
+                if (transport_.SendAll(frame, deadline) == IoStatus::Ok) {
+                    while (open_ && closeTxnr_ != 0 && ReadSome(deadline, &error)) {
+                    }
+                }
+            }
+        }
+        if (open_) transport_.Close();
+        open_ = false;
+        closeTxnr_ = 0;
+        return pending_.empty();
+    }
+
+private:
+    struct Pending {
+        uint32_t txnr;
+        bool acked;
+    };
+
+    uint32_t NextTxnr() {
+        const uint32_t t = txnr_;
+        txnr_ = txnr_ >= 999999999 ? 1 : txnr_ + 1;
+        return t;
+    }
+
+    bool Fail(const std::string& why, std::string* error) {
+        *error = why;
+        failure_ = why;
+        transport_.Close();
+        open_ = false;
+        return false;
+    }
+
+    // Reads what the server sent (waiting until `deadline` for at least one
+    // byte) and takes in its responses.
+    bool ReadSome(Clock::time_point deadline, std::string* error) {
+        std::string bytes;
+        const IoStatus st = transport_.Receive(bytes, deadline);
+        if (st == IoStatus::Timeout) {
+            if (Clock::now() < deadline) return true;
+            if (!opened_) return Fail(DescribeTarget(spec_) + " did not answer", error);
+            return closeTxnr_ == 0 ? true : Fail("no answer to close", error);
+        }
+        if (st != IoStatus::Ok) {
+            return Fail(DescribeTarget(spec_) + " closed the RELP session", error);
+        }
+        std::string why;
+        const bool ok = reader_.Feed(bytes, [&](const RelpFrame& f) { Take(f, why); });
+        if (!ok) return Fail(DescribeTarget(spec_) + " sent no RELP: " + reader_.Error(), error);
+        if (!why.empty()) return Fail(why, error);
+        return true;
+    }
+
+    void Take(const RelpFrame& f, std::string& why) {
+        if (!why.empty()) return;
+        if (f.command == "serverclose") {
+            why = DescribeTarget(spec_) + " closed the RELP session";
+            return;
+        }
+        if (f.command != "rsp") {
+            why = DescribeTarget(spec_) + " sent an unexpected \"" + std::string(f.command) + "\"";
+            return;
+        }
+        if (closeTxnr_ != 0 && f.txnr == closeTxnr_) {
+            closeTxnr_ = 0;
+            transport_.Close();
+            open_ = false;
+            return;
+        }
+        const int status = RelpStatus(f.data);
+        if (!opened_) {
+            if (status != 200) {
+                why = DescribeTarget(spec_) + " refused the RELP session: " +
+                      std::string(f.data.substr(0, f.data.find('\n')));
+                return;
+            }
+            opened_ = true;
+            return;
+        }
+        if (status != 200) {
+            why = DescribeTarget(spec_) +
+                  " refused a message: " + std::string(f.data.substr(0, f.data.find('\n')));
+            return;
+        }
+        // Servers answer in order, so the first pending one is nearly always it.
+        for (Pending& p : pending_) {
+            if (p.txnr == f.txnr) {
+                p.acked = true;
+                break;
+            }
+        }
+        while (!pending_.empty() && pending_.front().acked) {
+            pending_.pop_front();
+            ++taken_;
+            lastProgress_ = Clock::now();
+        }
+    }
+
+    ForwardSpec spec_;
+    smtp::Transport transport_;
+    RelpFrameReader reader_;
+    std::deque<Pending> pending_;
+    std::string buffer_;
+    std::string failure_;
+    Clock::time_point lastProgress_;
+    uint64_t taken_ = 0;
+    uint32_t txnr_ = 1;
+    uint32_t closeTxnr_ = 0;
+    bool open_ = false;
+    bool opened_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TargetConnection> MakeRelpConnection(const ForwardSpec& spec) {
+    return std::make_unique<RelpConnection>(spec);
+}
+
+}  // namespace corvane::forward

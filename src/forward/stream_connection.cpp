@@ -1,0 +1,124 @@
+// TCP and TLS targets: RFC 6587 octet-counted frames (RFC 5425 under TLS).
+// TCP says nothing about what the server read, so the last bytes written
+// stay in the queue until more follow them or a clean close confirms them:
+// a server that stops with unread data loses nothing for good, it gets the
+// end again.
+#include <deque>
+
+#include "actions/smtp_transport.h"
+#include "forward/syslog_format.h"
+#include "forward/target_connection.h"
+
+namespace corvane::forward {
+
+namespace {
+
+using smtp::Clock;
+using smtp::IoStatus;
+
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr auto kSendTimeout = std::chrono::seconds(10);
+constexpr auto kCloseTimeout = std::chrono::seconds(2);
+// What may sit unread in our socket and the server's when the server goes:
+// written messages count as taken once this much was written after them.
+constexpr uint64_t kRetainBytes = 4 << 20;
+
+class StreamConnection : public TargetConnection {
+public:
+    explicit StreamConnection(ForwardSpec spec) : spec_(std::move(spec)) {}
+    ~StreamConnection() override { Close(false); }
+
+    bool Open(std::string* error) override {
+        Close(false);
+        smtp::SigpipeGuard guard;
+        if (!transport_.Connect(spec_.host, static_cast<uint16_t>(spec_.port),
+                                Clock::now() + kConnectTimeout, error)) {
+            return false;
+        }
+        if (spec_.protocol == ForwardProtocol::Tls &&
+            !transport_.StartTls(smtp::TlsClientFiles{spec_.ca, spec_.certificate, spec_.key},
+                                 spec_.host, Clock::now() + kConnectTimeout, error)) {
+            transport_.Close();
+            return false;
+        }
+        open_ = true;
+        taken_ = 0;
+        written_ = 0;
+        ends_.clear();
+        return true;
+    }
+
+    bool Send(std::span<const std::string_view> messages, std::string* error) override {
+        // A server that closed while we were idle must not get bytes that
+        // nobody will read.
+        if (!Await(std::chrono::milliseconds(0), error)) return false;
+        buffer_.clear();
+        for (std::string_view m : messages) {
+            AppendOctetCounted(buffer_, m);
+            ends_.push_back(written_ + buffer_.size());
+        }
+        smtp::SigpipeGuard guard;
+        const IoStatus st = transport_.SendAll(buffer_, Clock::now() + kSendTimeout);
+        if (st != IoStatus::Ok) {
+            *error = "cannot send to " + DescribeTarget(spec_) + ": " +
+                     (st == IoStatus::Timeout ? "the server takes nothing (timed out)"
+                                              : "the connection was closed");
+            Close(false);
+            return false;
+        }
+        written_ += buffer_.size();
+        while (!ends_.empty() && ends_.front() + kRetainBytes <= written_) {
+            ends_.pop_front();
+            ++taken_;
+        }
+        return true;
+    }
+
+    uint64_t Taken() const override { return taken_; }
+    uint64_t Window() const override { return UINT64_MAX; }
+
+    bool Await(std::chrono::milliseconds wait, std::string* error) override {
+        if (!open_) {
+            *error = "not connected";
+            return false;
+        }
+        if (!transport_.WaitReadable(wait)) return true;
+        // Syslog servers send nothing back: anything readable is the end.
+        std::string ignored;
+        const IoStatus st = transport_.Receive(ignored, Clock::now());
+        if (st == IoStatus::Ok || st == IoStatus::Timeout) return true;
+        *error = DescribeTarget(spec_) + " closed the connection";
+        Close(false);
+        return false;
+    }
+
+    bool Close(bool graceful) override {
+        if (!open_) return ends_.empty();
+        open_ = false;
+        smtp::SigpipeGuard guard;
+        if (graceful && transport_.CloseGracefully(Clock::now() + kCloseTimeout)) {
+            taken_ += ends_.size();
+            ends_.clear();
+            return true;
+        }
+        transport_.Close();
+        return ends_.empty();
+    }
+
+private:
+    ForwardSpec spec_;
+    smtp::Transport transport_;
+    bool open_ = false;
+    uint64_t taken_ = 0;
+    uint64_t written_ = 0;
+    std::deque<uint64_t> ends_;  // where each message not yet taken ends
+    std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<TargetConnection> MakeStreamConnection(const ForwardSpec& spec) {
+    return std::make_unique<StreamConnection>(spec);
+}
+
+}  // namespace corvane::forward

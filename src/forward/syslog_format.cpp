@@ -1,0 +1,98 @@
+#include "forward/syslog_format.h"
+
+#include <charconv>
+#include <ctime>
+
+namespace corvane::forward {
+
+namespace {
+
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void AppendNumber(std::string& out, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void AppendTwo(std::string& out, int value) {
+    out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
+// HOST must be printable US-ASCII without blanks; anything else would move
+// the fields after it.
+void AppendHost(std::string& out, std::string_view host) {
+    if (host.empty()) {
+        out.push_back('-');
+        return;
+    }
+    for (unsigned char c : host.substr(0, 255)) out.push_back(c > 32 && c < 127 ? c : '_');
+}
+
+}  // namespace
+
+int ForwardPri(int pri) {
+    return pri > 0 && pri < 192 ? pri : 13;
+}
+
+void AppendSyslogMessage(std::string& out, const QueuedEvent& event, ForwardFormat format) {
+    out.push_back('<');
+    AppendNumber(out, ForwardPri(event.pri));
+    out.push_back('>');
+    const std::time_t t = static_cast<std::time_t>(event.time);
+    std::tm tm{};
+    if (format == ForwardFormat::Rfc5424) {
+        out.append("1 ");
+        if (::gmtime_r(&t, &tm) != nullptr && tm.tm_year + 1900 >= 0 && tm.tm_year + 1900 <= 9999) {
+            const int year = tm.tm_year + 1900;
+            AppendTwo(out, year / 100);
+            AppendTwo(out, year % 100);
+            out.push_back('-');
+            AppendTwo(out, tm.tm_mon + 1);
+            out.push_back('-');
+            AppendTwo(out, tm.tm_mday);
+            out.push_back('T');
+            AppendTwo(out, tm.tm_hour);
+            out.push_back(':');
+            AppendTwo(out, tm.tm_min);
+            out.push_back(':');
+            AppendTwo(out, tm.tm_sec);
+            out.push_back('Z');
+        } else {
+            out.push_back('-');
+        }
+        out.push_back(' ');
+        AppendHost(out, event.host);
+        out.append(" - - - -");
+        if (!event.message.empty()) {
+            out.push_back(' ');
+            out.append(event.message);
+        }
+        return;
+    }
+    if (::localtime_r(&t, &tm) == nullptr) tm = std::tm{};
+    out.append(kMonths[tm.tm_mon % 12]);
+    out.push_back(' ');
+    out.push_back(tm.tm_mday < 10 ? ' ' : static_cast<char>('0' + tm.tm_mday / 10));
+    out.push_back(static_cast<char>('0' + tm.tm_mday % 10));
+    out.push_back(' ');
+    AppendTwo(out, tm.tm_hour);
+    out.push_back(':');
+    AppendTwo(out, tm.tm_min);
+    out.push_back(':');
+    AppendTwo(out, tm.tm_sec);
+    out.push_back(' ');
+    AppendHost(out, event.host);
+    out.push_back(' ');
+    out.append(event.message);
+}
+
+void AppendOctetCounted(std::string& out, std::string_view message) {
+    AppendNumber(out, static_cast<long long>(message.size()));
+    out.push_back(' ');
+    out.append(message);
+}
+
+}  // namespace corvane::forward

@@ -1,0 +1,226 @@
+#include "forward/rsyslog_peer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace corvane::testing {
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Listening(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int FreeTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+const TestCertificates& TestCertificates::Get() {
+    static const TestCertificates certs = [] {
+        TestCertificates c;
+        char tmpl[] = "/tmp/corvane-forward-pki-XXXXXX";
+        c.dir = ::mkdtemp(tmpl);
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string script =
+            "cd " + c.dir + " && exec >/dev/null 2>&1 && openssl req -x509" + ec +
+            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Forward Test CA' && "
+            "openssl req -x509" +
+            ec +
+            " -keyout other.key -out other.pem -days 2 -subj '/CN=Another CA' && "
+            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.ext && "
+            "for n in server client; do openssl req -new" +
+            ec +
+            " -keyout $n.key -out $n.csr -subj /CN=$n && openssl x509 -req -in $n.csr -CA ca.pem "
+            "-CAkey ca.key -CAcreateserial -days 2 -extfile san.ext -out $n.pem || exit 1; done";
+        if (std::system(script.c_str()) != 0) throw std::runtime_error("openssl failed");
+        c.ca = c.dir + "/ca.pem";
+        c.otherCa = c.dir + "/other.pem";
+        c.serverCert = c.dir + "/server.pem";
+        c.serverKey = c.dir + "/server.key";
+        c.clientCert = c.dir + "/client.pem";
+        c.clientKey = c.dir + "/client.key";
+        return c;
+    }();
+    return certs;
+}
+
+Rsyslog::Rsyslog(Input input, const std::string& dir, int port)
+    : dir_(dir), port_(port ? port : FreeTcpPort()) {
+    std::filesystem::create_directories(dir_ + "/work");
+    config_ = dir_ + "/rsyslog.conf";
+    output_ = dir_ + "/received.txt";
+    std::string conf = "global(workDirectory=\"" + dir_ + "/work\"";
+    if (input == Input::Tls) {
+        const auto& pki = TestCertificates::Get();
+        conf += " defaultNetstreamDriver=\"ossl\" defaultNetstreamDriverCAFile=\"" + pki.ca +
+                "\" defaultNetstreamDriverCertFile=\"" + pki.serverCert +
+                "\" defaultNetstreamDriverKeyFile=\"" + pki.serverKey + "\"";
+    }
+    conf += ")\n";
+    const std::string port_text = std::to_string(port_);
+    switch (input) {
+        case Input::Tcp:
+            conf += "module(load=\"imptcp\")\ninput(type=\"imptcp\" address=\"127.0.0.1\" port=\"" +
+                    port_text + "\")\n";
+            break;
+        case Input::Tls:
+            conf +=
+                "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
+                "streamDriver.authMode=\"anon\")\ninput(type=\"imtcp\" address=\"127.0.0.1\" "
+                "port=\"" +
+                port_text + "\")\n";
+            break;
+        case Input::Relp:
+            conf += "module(load=\"imrelp\")\ninput(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
+                    port_text + "\")\n";
+            break;
+    }
+    conf +=
+        "template(name=\"line\" type=\"string\" string=\"%pri% %hostname% %msg%\\n\")\n"
+        "action(type=\"omfile\" file=\"" +
+        output_ + "\" template=\"line\")\n";
+    std::ofstream(config_) << conf;
+}
+
+Rsyslog Rsyslog::RelpSender(const std::string& dir, int port, const std::string& inputFile) {
+    Rsyslog r;
+    r.dir_ = dir;
+    r.port_ = port;
+    r.listens_ = false;
+    std::filesystem::create_directories(dir + "/work");
+    r.config_ = dir + "/rsyslog.conf";
+    std::ofstream(r.config_)
+        << "global(workDirectory=\"" << dir << "/work\")\n"
+        << "module(load=\"imfile\" pollingInterval=\"1\")\n"
+        << "input(type=\"imfile\" file=\"" << inputFile << "\" tag=\"sender:\" severity=\"err\" "
+        << "facility=\"local3\")\n"
+        << "module(load=\"omrelp\")\n"
+        << "action(type=\"omrelp\" target=\"127.0.0.1\" port=\"" << port << "\" "
+        << "queue.type=\"LinkedList\" queue.filename=\"relpq\" queue.saveOnShutdown=\"on\" "
+        << "action.resumeRetryCount=\"-1\" action.resumeInterval=\"1\")\n";
+    return r;
+}
+
+Rsyslog::Rsyslog(Rsyslog&& o) noexcept
+    : dir_(std::move(o.dir_)),
+      config_(std::move(o.config_)),
+      output_(std::move(o.output_)),
+      port_(o.port_),
+      listens_(o.listens_),
+      pid_(o.pid_) {
+    o.pid_ = -1;
+}
+
+Rsyslog::~Rsyslog() {
+    Stop();
+}
+
+bool Rsyslog::Start() {
+    if (pid_ > 0) return true;
+    const std::string pidFile = dir_ + "/rsyslog.pid";
+    std::filesystem::remove(pidFile);
+    std::vector<std::string> args = {"/usr/sbin/rsyslogd", "-n", "-f", config_, "-i", pidFile};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = dir_ + "/rsyslog.err";
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        return false;
+    }
+    if (!listens_) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Listening(port_)) return true;
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void Rsyslog::Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Kill();
+}
+
+void Rsyslog::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::vector<std::string> Rsyslog::Received() const {
+    std::vector<std::string> lines;
+    const std::string text = Slurp(output_);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;  // a line still being written
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Rsyslog::Log() const {
+    return Slurp(dir_ + "/rsyslog.err");
+}
+
+}  // namespace corvane::testing
