@@ -14,7 +14,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
     packages+=(
-        clang-format postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog rsyslog-openssl
+        clang-format postgresql sqlite3 python3 python3-aiosmtpd openssl rsyslog rsyslog-openssl rsyslog-relp
         xvfb xauth imagemagick xdotool xclip libcap2-bin passwd procps iproute2 locales
     )
 fi
