@@ -50,4 +50,25 @@ std::string DescribeTarget(const ForwardSpec& spec) {
            (v6 ? "]" : "") + ":" + std::to_string(spec.port);
 }
 
+std::string CheckForwardSpec(const ForwardSpec& spec, const std::vector<ForwardSpec>& others) {
+    auto control = [](const std::string& text) {
+        for (unsigned char c : text) {
+            if (c < 32 || c == 127) return true;
+        }
+        return false;
+    };
+    if (spec.name.empty() || control(spec.name)) return "Please enter a name for the target.";
+    for (const ForwardSpec& other : others) {
+        if (other.name == spec.name) return "Target name already exist, please use another name.";
+    }
+    if (spec.host.empty() || control(spec.host) || spec.host.find(' ') != std::string::npos) {
+        return "Please enter the name or address of the syslog server.";
+    }
+    if (spec.port < 1 || spec.port > 65535) return "Please enter a port from 1 to 65535.";
+    if (spec.protocol == ForwardProtocol::Tls && spec.certificate.empty() != spec.key.empty()) {
+        return "A client certificate needs both its certificate file and its key file.";
+    }
+    return {};
+}
+
 }  // namespace corvane

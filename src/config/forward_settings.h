@@ -43,4 +43,8 @@ struct ForwardSpec {
 // "relp central.example.net:2514" for messages and the window.
 std::string DescribeTarget(const ForwardSpec& spec);
 
+// What is wrong with a target as the window's editor made it, in the words of
+// a message box; empty when nothing is. `others` are the other targets.
+std::string CheckForwardSpec(const ForwardSpec& spec, const std::vector<ForwardSpec>& others);
+
 }  // namespace corvane

@@ -369,11 +369,14 @@ bool DiskQueue::Append(std::string_view records, uint64_t count, std::string* er
         segments_.back().records += count;
         queued_ += count;
     }
+    unsynced_ = true;
     changed_.notify_all();
     return true;
 }
 
 void DiskQueue::Sync() {
+    if (!unsynced_) return;
+    unsynced_ = false;
     if (tailFd_ >= 0) ::fdatasync(tailFd_);
     if (headFd_ >= 0) ::fdatasync(headFd_);
 }

@@ -117,6 +117,7 @@ private:
     uint64_t segmentBytes_ = 0;
     uint64_t headGeneration_ = 0;
     bool wake_ = false;
+    bool unsynced_ = false;  // producer's: appended since the last Sync
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

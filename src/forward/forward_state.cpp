@@ -139,6 +139,55 @@ bool ParseForwardState(std::string_view text, ForwardState& out) {
     return true;
 }
 
+bool StateIsFresh(const ForwardState& state, int64_t now) {
+    return now - state.written <= 15 && state.written - now <= 60;
+}
+
+std::string TargetStateText(const TargetStatus* status, bool fresh) {
+    if (!status || !fresh) return "Waiting for the engine";
+    if (status->connected) return "Connected";
+    if (status->lastError.empty()) return "Not connected";
+    return "Not connected: " + status->lastError;
+}
+
+std::string ForwardingSummary(const std::vector<ForwardSpec>& configured, const ForwardState* state,
+                              int64_t now) {
+    if (configured.empty()) return "Do not use forwarding";
+    const bool fresh = state && StateIsFresh(*state, now);
+    const std::string targets =
+        configured.size() == 1 ? "1 target" : std::to_string(configured.size()) + " targets";
+    if (!fresh) return "Forwarding to " + targets + ", waiting for the engine";
+    size_t down = 0;
+    uint64_t queued = 0, dropped = 0;
+    std::string firstDown;
+    for (const ForwardSpec& spec : configured) {
+        const TargetStatus* found = nullptr;
+        for (const TargetStatus& t : state->targets) {
+            if (t.name == spec.name) found = &t;
+        }
+        if (!found || !found->connected) {
+            if (firstDown.empty()) firstDown = spec.name;
+            ++down;
+        }
+        if (found) {
+            queued += found->queued;
+            dropped += found->dropped;
+        }
+    }
+    std::string text = "Forwarding to " + targets;
+    if (down == 0) {
+        text += ", all connected";
+    } else if (down == configured.size() && down > 1) {
+        text += ", none connected";
+    } else {
+        text += ", \"" + firstDown + "\" not connected";
+        if (down > 1) text += " (and " + std::to_string(down - 1) + " more)";
+    }
+    if (queued > 0) text += ", " + std::to_string(queued) + " events queued";
+    if (dropped > 0) text += ", " + std::to_string(dropped) + " dropped";
+    return text;
+}
+
 bool ReadForwardState(const std::string& dataFolder, ForwardState& out) {
     std::string bytes, why;
     int err = 0;

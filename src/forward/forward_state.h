@@ -35,4 +35,17 @@ bool ParseForwardState(std::string_view text, ForwardState& out);
 // Reads the state file; false when there is none or it cannot be read.
 bool ReadForwardState(const std::string& dataFolder, ForwardState& out);
 
+// The engine rewrites the state at least every few seconds while it runs;
+// an older one tells of an engine that stopped.
+bool StateIsFresh(const ForwardState& state, int64_t now);
+
+// A target's state as the window shows it: "Connected", "Not connected: why",
+// "Waiting for the engine" when the engine has not reported it (yet).
+std::string TargetStateText(const TargetStatus* status, bool fresh);
+
+// The home page's forwarding line for the configured targets and the
+// engine's last report (null: none).
+std::string ForwardingSummary(const std::vector<ForwardSpec>& configured, const ForwardState* state,
+                              int64_t now);
+
 }  // namespace corvane::forward

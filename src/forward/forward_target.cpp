@@ -236,6 +236,8 @@ void ForwardTarget::SendLoop() {
         status_.sent += n;
     };
     auto drop = [&](const std::string& error) {
+        // Acknowledgements read just before the failure still count.
+        if (connection) commitTaken();
         SetError(error);
         connection.reset();
         SetConnected(false);

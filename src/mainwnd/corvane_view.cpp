@@ -6,8 +6,9 @@
 namespace corvane {
 
 namespace {
-const char* const kPageNames[kPageCount] = {
-    "homePage", "scanPage", "reportsPage", "toolsPage", "optionsPage", "actionsPage", "exportPage"};
+const char* const kPageNames[kPageCount] = {"homePage",   "scanPage",    "reportsPage",
+                                            "toolsPage",  "optionsPage", "actionsPage",
+                                            "exportPage", "forwardPage"};
 constexpr int kFooterHeight = 51;
 }  // namespace
 
@@ -68,6 +69,9 @@ void CCorvaneView::Navigate(Command command) {
             break;
         case Command::Export:
             target = PageId::Export;
+            break;
+        case Command::Forwarding:
+            target = PageId::Forwarding;
             break;
         default:
             return;

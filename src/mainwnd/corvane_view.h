@@ -18,17 +18,18 @@ enum class Command {
     Open = 32779,
     Shutdown = 32780,
     Help = 32781,
+    Forwarding = 32790,
 };
 
-enum class PageId { Home, Scan, Reports, Tools, Options, Actions, Export };
-constexpr int kPageCount = 7;
+enum class PageId { Home, Scan, Reports, Tools, Options, Actions, Export, Forwarding };
+constexpr int kPageCount = 8;
 
 // The view under the header band: hosts every page and shows one at a time
 // (a settings page together with the Save/Cancel footer).
 //
 // Plugging a page in: every page starts as an empty placeholder named
 // "<name>Page" (homePage, scanPage, reportsPage, toolsPage, optionsPage,
-// actionsPage, exportPage), the footer as "toolsFooter". A real page
+// actionsPage, exportPage, forwardPage), the footer as "toolsFooter". A real page
 // replaces its placeholder in InstallPages (page_slots.cpp) with
 //     frame.View()->SetPage(PageId::Scan, new CSyslogScanDlg(...));
 // or SetFooter(...) for the footer; the view takes ownership, gives the

@@ -1,6 +1,7 @@
 #include "mainwnd/page_slots.h"
 
 #include "export/ui/export_page.h"
+#include "forward/ui/forwarding_page.h"
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/stored_events_sync.h"
@@ -34,6 +35,7 @@ void InstallPages(CMainFrame& frame) {
     view->SetPage(PageId::Options, new CSyslogToolsOptions(app, view));
     view->SetPage(PageId::Actions, new CSyslogToolsActions(app, view));
     view->SetPage(PageId::Export, new CSyslogToolsExport(view));
+    view->SetPage(PageId::Forwarding, new CSyslogToolsForward(app.dataFolder, view));
     view->SetFooter(
         new CSyslogToolsFooter(app, *view,
                                {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <optional>
 
 #include "alerts/silent_status.h"
 #include "engine/exclude_tally.h"
 #include "engine/filters.h"
+#include "forward/forward_state.h"
 #include "host/app.h"
 
 namespace corvane {
@@ -43,6 +46,30 @@ int HomeLevel(const std::array<int, kSeverityClassCount>& counts, const CCorvane
     return std::clamp(level, 0, 2);
 }
 
+namespace {
+
+// The engine's forwarding state, read from its file at most once a second:
+// the page refreshes far more often while events arrive.
+std::string ForwardingLine(const std::string& dataFolder, const std::vector<ForwardSpec>& targets) {
+    if (targets.empty()) return forward::ForwardingSummary(targets, nullptr, 0);
+    static std::mutex mutex;
+    static std::string folder;
+    static int64_t readAt = 0;
+    static std::optional<forward::ForwardState> state;
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    std::lock_guard lock(mutex);
+    if (folder != dataFolder || now != readAt) {
+        folder = dataFolder;
+        readAt = now;
+        forward::ForwardState read;
+        state.reset();
+        if (forward::ReadForwardState(dataFolder, read)) state = std::move(read);
+    }
+    return forward::ForwardingSummary(targets, state ? &*state : nullptr, now);
+}
+
+}  // namespace
+
 HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorProblem,
                              const std::string& engineProblem, HeardHostsReader* heard) {
     HomeStatus s;
@@ -78,6 +105,7 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
     s.exportText = settings->textExportFolder.empty() && settings->dbLocation.empty()
                        ? "Do not use export"
                        : "Export enabled";
+    s.forwarding = ForwardingLine(app.dataFolder, settings->toml.forward);
     s.version = (app.serviceInstalled ? "System service " : "System program ") + app.version;
     if (heard && !settings->toml.silentHosts.empty()) {
         const SilentHostsStatus silent = DescribeSilentHosts(

@@ -28,6 +28,7 @@ struct HomeStatus {
     bool excludedShown = false;
     std::string actions;
     std::string exportText;
+    std::string forwarding;
     std::string version;
     std::string silentHosts;         // empty without silent-host rules: no line
     std::string silentHostsDetails;  // the silent ones, a line each

@@ -34,6 +34,8 @@ CSyslogToolsDlg::CSyslogToolsDlg(Navigator navigate, QWidget* parent)
          Command::Actions},
         {"Export", "exportLink", "Enable or disable automatic Corvane export capabilities",
          "exportDescription", Command::Export},
+        {"Forwarding", "forwardLink", "Send events on to other syslog servers",
+         "forwardDescription", Command::Forwarding},
     };
 
     auto* list = new QVBoxLayout;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <ctime>
 
 #include "host/app.h"
@@ -59,10 +60,11 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     }
     statusTitle_ = AddLabel("Status", "statusTitle", false);
     statusTitle_->setFont(BoldTahoma());
-    const char* labels[4] = {
-        "Syslog monitor:", "Syslog actions:", "Syslog export:", "Program version:"};
-    const char* names[4] = {"monitorValue", "actionsValue", "exportValue", "versionValue"};
-    for (int i = 0; i < 4; ++i) {
+    const char* labels[5] = {"Syslog monitor:", "Syslog actions:", "Syslog export:",
+                             "Syslog forwarding:", "Program version:"};
+    const char* names[5] = {"monitorValue", "actionsValue", "exportValue", "forwardingValue",
+                            "versionValue"};
+    for (int i = 0; i < 5; ++i) {
         statusLabels_[i] = AddLabel(labels[i], QString(names[i]).replace("Value", "Label"), false);
         statusValues_[i] = AddLabel("", names[i], true);
         statusValues_[i]->setWordWrap(true);  // a long reason wraps instead of running off
@@ -89,6 +91,12 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     filterWarning_ = AddLabel("", "filterWarning", true);
     filterWarning_->setWordWrap(true);
     filterWarning_->hide();
+    // Forwarding changes without events arriving (a target goes down).
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (isVisible()) RefreshHomePage();
+    });
+    timer->start(2000);
     RefreshHomePage();
 }
 
@@ -160,7 +168,9 @@ void CSyslogHomeDlg::RefreshHomePage() {
     excludedValue_->setVisible(s.excludedShown);
     statusValues_[1]->setText(QString::fromStdString(s.actions));
     statusValues_[2]->setText(QString::fromStdString(s.exportText));
-    statusValues_[3]->setText(QString::fromStdString(s.version));
+    statusValues_[3]->setText(QString::fromStdString(s.forwarding));
+    statusValues_[3]->setToolTip(statusValues_[3]->text());
+    statusValues_[4]->setText(QString::fromStdString(s.version));
     // The silent-host line shows only while silent-host rules are set.
     const bool silentShown = !s.silentHosts.empty();
     silentValue_->setText(QString::fromStdString(s.silentHosts));
@@ -203,16 +213,16 @@ void CSyslogHomeDlg::LayOutStatus() {
     QPushButton* offer = startReceiving_->isVisibleTo(this) ? startReceiving_
                          : startService_->isVisibleTo(this) ? startService_
                                                             : nullptr;
-    // The four status lines, and the silent-host line below them when shown.
-    std::array<QLabel*, 5> labels{}, values{};
-    for (int i = 0; i < 4; ++i) {
+    // The five status lines, and the silent-host line below them when shown.
+    std::array<QLabel*, 6> labels{}, values{};
+    for (int i = 0; i < 5; ++i) {
         labels[i] = statusLabels_[i];
         values[i] = statusValues_[i];
     }
-    labels[4] = silentLabel_;
-    values[4] = silentValue_;
-    const int rows = silentLabel_->isVisibleTo(this) ? 5 : 4;
-    std::array<int, 5> widths{}, heights{};
+    labels[5] = silentLabel_;
+    values[5] = silentValue_;
+    const int rows = silentLabel_->isVisibleTo(this) ? 6 : 5;
+    std::array<int, 6> widths{}, heights{};
     int total = 0;
     for (int i = 0; i < rows; ++i) {
         widths[i] = i == 0 && offer ? std::max(80, valueW - offer->sizeHint().width() - 8) : valueW;

@@ -63,8 +63,8 @@ private:
     std::array<QLabel*, kSeverityClassCount> countValues_{};
     CSparkline* sparkline_ = nullptr;
     QLabel* statusTitle_ = nullptr;
-    std::array<QLabel*, 4> statusLabels_{};
-    std::array<QLabel*, 4> statusValues_{};
+    std::array<QLabel*, 5> statusLabels_{};
+    std::array<QLabel*, 5> statusValues_{};
     // Shown only while silent-host rules are set.
     QLabel* silentLabel_ = nullptr;
     QLabel* silentValue_ = nullptr;
