@@ -18,7 +18,7 @@ namespace corvane {
 
 namespace {
 
-enum Column { kName, kProtocol, kServer, kFilter, kState, kQueued, kDropped, kColumns };
+enum Column { kName, kProtocol, kServer, kFilter, kQueued, kDropped, kState, kColumns };
 
 }  // namespace
 
@@ -36,8 +36,10 @@ CSyslogToolsForward::CSyslogToolsForward(std::string dataFolder, QWidget* parent
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setMinimumHeight(180);
-    list_->header()->setStretchLastSection(false);
-    list_->header()->setSectionResizeMode(kState, QHeaderView::Stretch);
+    // The state comes last: an error is long, and its tool tip shows it whole.
+    const int widths[] = {130, 110, 150, 130, 70, 70};
+    for (int c = 0; c < kState; ++c) list_->setColumnWidth(c, widths[c]);
+    list_->setMinimumWidth(300);
 
     auto* add = new QPushButton("Add...", content);
     add->setObjectName("forwardAdd");

@@ -71,7 +71,7 @@ TEST(ForwardingPage, ShowsTheTargetsWithTheEnginesStateAndSavesWhatWasEdited) {
     auto* list = Find<QTreeWidget>(&page, "forwardTargets");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "central");
-    EXPECT_EQ(list->topLevelItem(0)->text(4), "Waiting for the engine");
+    EXPECT_EQ(list->topLevelItem(0)->text(6), "Waiting for the engine");
 
     forward::TargetStatus central;
     central.name = "central";
@@ -86,12 +86,12 @@ TEST(ForwardingPage, ShowsTheTargetsWithTheEnginesStateAndSavesWhatWasEdited) {
     backup.dropped = 7;
     WriteState(dir.path(), {central, backup});
     page.RefreshState();
-    EXPECT_EQ(list->topLevelItem(0)->text(4), "Connected");
-    EXPECT_EQ(list->topLevelItem(0)->text(5), "3");
-    EXPECT_EQ(list->topLevelItem(1)->text(4),
+    EXPECT_EQ(list->topLevelItem(0)->text(6), "Connected");
+    EXPECT_EQ(list->topLevelItem(0)->text(4), "3");
+    EXPECT_EQ(list->topLevelItem(1)->text(6),
               "Not connected: cannot connect to 10.0.0.9 port 514: Connection refused");
-    EXPECT_EQ(list->topLevelItem(1)->text(5), "1200");
-    EXPECT_EQ(list->topLevelItem(1)->text(6), "7");
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "1200");
+    EXPECT_EQ(list->topLevelItem(1)->text(5), "7");
 
     // Add: a name taken is refused, then a new TLS target is accepted.
     bool refused = false;
@@ -129,7 +129,7 @@ TEST(ForwardingPage, ShowsTheTargetsWithTheEnginesStateAndSavesWhatWasEdited) {
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_EQ(changes, 1);
     // Not the engine's yet: its state waits for Save.
-    EXPECT_EQ(list->topLevelItem(2)->text(4), "Waiting for the engine");
+    EXPECT_EQ(list->topLevelItem(2)->text(6), "Waiting for the engine");
 
     // Remove the backup, then Save writes the page's targets only.
     list->setCurrentItem(list->topLevelItem(1));
