@@ -286,7 +286,7 @@ LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool LineReader::Open(const std::string& path) {
+bool LineReader::Open(const std::string& path, uint64_t from) {
     if (fd_ >= 0) ::close(fd_);
     cursor_.reset();
     fd_ = OpenLogFile(path, O_RDONLY);
@@ -294,7 +294,9 @@ bool LineReader::Open(const std::string& path) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return false;
     size_ = static_cast<uint64_t>(st.st_size);
-    cursor_ = std::make_unique<LineCursor>(fd_);
+    device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
+    cursor_ = std::make_unique<LineCursor>(fd_, std::min(from, size_));
     return true;
 }
 
@@ -316,6 +318,10 @@ bool LineReader::failed() const {
 
 uint64_t LineReader::position() const {
     return cursor_ ? std::min(cursor_->offset(), size_) : 0;
+}
+
+uint64_t LineReader::resumeAt() const {
+    return cursor_ ? cursor_->offset() : 0;
 }
 
 bool ReadLines(const std::string& path, const std::function<void(std::string_view line)>& fn) {

@@ -100,7 +100,8 @@ public:
     LineReader& operator=(const LineReader&) = delete;
 
     // False (errno set) when the file cannot be opened or is not a log file.
-    bool Open(const std::string& path);
+    // With `from`, reading begins there: the end of a line read before.
+    bool Open(const std::string& path, uint64_t from = 0);
     // The next line; false after the last one or on a read error (failed()).
     // The view lasts until the next call.
     bool Next(std::string_view& line);
@@ -108,10 +109,17 @@ public:
     // Bytes taken so far, and the file's size at Open (for progress).
     uint64_t position() const;
     uint64_t size() const { return size_; }
+    // Where the next line begins: the end of the last one taken, for a later
+    // Open that goes on from there.
+    uint64_t resumeAt() const;
+    // The opened file: a rewrite or a new file of the same name has another.
+    uint64_t device() const { return device_; }
+    uint64_t inode() const { return inode_; }
 
 private:
     int fd_ = -1;
     uint64_t size_ = 0;
+    uint64_t device_ = 0, inode_ = 0;
     std::unique_ptr<detail::LineCursor> cursor_;
 };
 
