@@ -1,17 +1,24 @@
 #include "export/db_export.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <unordered_set>
 
+#include "engine/log_store.h"
 #include "engine/record_spill.h"
 #include "export/connection_text.h"
 #include "export/database_file.h"
+#include "export/db_export_days.h"
+#include "export/db_export_new_lines.h"
+#include "export/db_table.h"
 #include "export/odbc.h"
 #include "export/row_digest.h"
+#include "platform/paths.h"
 
 namespace corvane {
 namespace {
@@ -19,165 +26,6 @@ namespace {
 bool Cancelled(const std::atomic<bool>* cancel) {
     return cancel && cancel->load();
 }
-
-std::string QuoteIdentifier(const std::string& name, const std::string& quote) {
-    if (quote.empty()) return name;
-    std::string out = quote;
-    for (char c : name) {
-        out += c;
-        if (quote.size() == 1 && c == quote[0]) out += c;
-    }
-    out += quote;
-    return out;
-}
-
-// A text type that holds a message of any length and can still be compared
-// with "=" (SQL Server's TEXT cannot).
-std::string LongTextType(const std::string& dbms) {
-    if (dbms.find("SQL Server") != std::string::npos) return "VARCHAR(MAX)";
-    if (dbms.find("MySQL") != std::string::npos || dbms.find("MariaDB") != std::string::npos) {
-        return "LONGTEXT";
-    }
-    return "TEXT";
-}
-
-bool EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote,
-                 std::string& error) {
-    const std::string quotedTable = QuoteIdentifier(table, quote);
-    {
-        odbc::Statement probe(db);
-        if (probe.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable +
-                             " WHERE 1 = 0")) {
-            return true;
-        }
-    }
-    std::string type = LongTextType(db.DbmsName());
-    odbc::Statement create(db);
-    if (!create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type + ", Priority " +
-                           type + ", Host " + type + ", Message " + type + ")")) {
-        error = create.error();
-        return false;
-    }
-    // Deletes find their rows through the date; without the index each one
-    // scans the table. Servers that cannot index the long type do without.
-    odbc::Statement index(db);
-    index.ExecDirect("CREATE INDEX " + QuoteIdentifier(table + "_Occurrence", quote) + " ON " +
-                     quotedTable + " (Occurrence)");
-    return true;
-}
-
-// Rows per multi-row INSERT: 4 parameters each stays under every driver's
-// parameter limit (SQLite's old 999, SQL Server's 2100).
-constexpr size_t kInsertBatch = 200;
-
-std::string InsertSql(const std::string& quotedTable, size_t rows) {
-    std::string sql =
-        "INSERT INTO " + quotedTable + " (Occurrence, Priority, Host, Message) VALUES ";
-    for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?)" : "(?, ?, ?, ?)";
-    return sql;
-}
-
-// The statements that change the table. In a transaction (`oneByOne` false)
-// the first failure stops the run, to be rolled back; one by one, a failing
-// statement is counted and the next goes on.
-class TableWriter {
-public:
-    TableWriter(odbc::Connection& db, std::string quotedTable, bool oneByOne)
-        : db_(db), table_(std::move(quotedTable)), oneByOne_(oneByOne) {}
-
-    bool Insert(const ExportRow& row) {
-        if (oneByOne_) {
-            return Run(single_,
-                       "INSERT INTO " + table_ +
-                           " (Occurrence, Priority, Host, Message) VALUES (?, ?, ?, ?)",
-                       {row.occurrence, row.priority, row.host, row.message}, inserted);
-        }
-        batch_.push_back(row);
-        return batch_.size() < kInsertBatch || FlushInserts();
-    }
-    bool Update(const ExportRow& from, const std::string& occurrence) {
-        return Run(update_,
-                   "UPDATE " + table_ +
-                       " SET Occurrence = ? WHERE Occurrence = ? AND Priority = ? AND Host = ? "
-                       "AND Message = ?",
-                   {occurrence, from.occurrence, from.priority, from.host, from.message}, updated);
-    }
-    bool Delete(const ExportRow& row) {
-        return Run(delete_,
-                   "DELETE FROM " + table_ +
-                       " WHERE Occurrence = ? AND Priority = ? AND Host = ? AND Message = ?",
-                   {row.occurrence, row.priority, row.host, row.message}, deleted);
-    }
-    // The inserts still gathered, in one multi-row statement.
-    bool FlushInserts() {
-        if (batch_.empty()) return true;
-        odbc::Statement partial(db_);
-        odbc::Statement& statement = batch_.size() == kInsertBatch ? full_ : partial;
-        const bool prepared = &statement == &full_ ? fullPrepared_ : false;
-        if (!prepared && !statement.Prepare(InsertSql(table_, batch_.size()))) {
-            error = statement.error();
-            return false;
-        }
-        if (&statement == &full_) fullPrepared_ = true;
-        statement.ReserveParameters(batch_.size() * 4);
-        for (size_t i = 0; i < batch_.size(); ++i) {
-            const auto base = static_cast<SQLUSMALLINT>(i * 4);
-            const ExportRow& row = batch_[i];
-            if (!statement.BindText(base + 1, row.occurrence) ||
-                !statement.BindText(base + 2, row.priority) ||
-                !statement.BindText(base + 3, row.host) ||
-                !statement.BindText(base + 4, row.message)) {
-                error = statement.error();
-                return false;
-            }
-        }
-        if (!statement.Execute()) {
-            error = statement.error();
-            return false;
-        }
-        inserted += batch_.size();
-        batch_.clear();
-        return true;
-    }
-
-    size_t inserted = 0, updated = 0, deleted = 0, failed = 0;
-    std::string error;
-
-private:
-    struct Prepared {
-        std::unique_ptr<odbc::Statement> statement;
-    };
-    bool Run(Prepared& p, const std::string& sql, std::initializer_list<std::string_view> values,
-             size_t& done) {
-        if (!p.statement) {
-            p.statement = std::make_unique<odbc::Statement>(db_);
-            if (!p.statement->Prepare(sql)) {
-                error = p.statement->error();
-                p.statement.reset();
-                return false;  // not even one by one can this go on
-            }
-        }
-        SQLUSMALLINT index = 0;
-        bool ok = true;
-        for (std::string_view value : values) ok = ok && p.statement->BindText(++index, value);
-        if (ok && p.statement->Execute()) {
-            ++done;
-            return true;
-        }
-        error = p.statement->error();
-        if (!oneByOne_) return false;
-        ++failed;
-        return true;
-    }
-
-    odbc::Connection& db_;
-    std::string table_;
-    bool oneByOne_;
-    std::vector<ExportRow> batch_;
-    odbc::Statement full_{db_};
-    bool fullPrepared_ = false;
-    Prepared single_, update_, delete_;
-};
 
 // A table row kept apart (spilled) because no stored event has it: deleted,
 // or given a new date text when its event is stored with another one.
@@ -260,13 +108,18 @@ private:
 // stopped.
 using RowWalk = std::function<bool(const std::function<bool(const ExportRow&)>& fn)>;
 
-// The run, in bounded memory: the stored rows are walked twice and only
-// their digests are kept; the table is read once and only the rows that no
-// stored event has are set aside, on disk.
-DbExportResult SyncToTable(const RowWalk& walk, const std::string& spillFolder,
-                           const std::string& dbLocation, const std::string& table,
-                           const std::atomic<bool>* cancel) {
+// Reads the table's rows that the walk's rows are compared with: all, or
+// those of one day.
+using TableScan = std::function<bool(const RowFn& fn, std::string& error)>;
+
+// The comparing run, in bounded memory: the stored rows are walked twice and
+// only their digests are kept; the table is read once and only the rows that
+// no stored event has are set aside, on disk.
+DbExportResult SyncToTable(const RowWalk& walk, const TableScan& scan,
+                           const std::string& spillFolder, odbc::Connection& db,
+                           const std::string& quotedTable, const std::atomic<bool>* cancel) {
     DbExportResult result;
+    result.fullSync = true;
     RowHasher hasher;
     StoredRows stored;
     if (!walk([&](const ExportRow& row) {
@@ -277,46 +130,17 @@ DbExportResult SyncToTable(const RowWalk& walk, const std::string& spillFolder,
     }
     stored.Seal();
 
-    std::string connectionText = BuildConnectionText(dbLocation);
-    if (connectionText.empty()) {
-        result.error = "no database location";
-        return result;
-    }
-    const std::string file = LocalDatabaseFile(connectionText);
-    if (!file.empty() && !PrepareLocalDatabaseFile(file, &result.error)) return result;
-    odbc::Connection db;
-    if (!db.Open(connectionText)) {
-        result.error = db.error();
-        return result;
-    }
-    const std::string quote = db.IdentifierQuote();
-    const std::string quotedTable = QuoteIdentifier(table, quote);
-    if (!EnsureTable(db, table, quote, result.error)) return result;
-
     RecordSpill spill(spillFolder);
     std::vector<Candidate> candidates;
-    {
-        odbc::Statement select(db);
-        if (!select.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable)) {
-            result.error = select.error();
-            return result;
-        }
-        ExportRow row;
-        while (select.Fetch()) {
-            if (!select.GetText(1, row.occurrence) || !select.GetText(2, row.priority) ||
-                !select.GetText(3, row.host) || !select.GetText(4, row.message)) {
-                result.error = select.error();
-                return result;
-            }
-            const RowDigest digest = hasher.Row(row);
-            if (stored.MarkPresent(digest)) continue;
-            candidates.push_back({hasher.Event(row), digest.low, spill.Add(EncodeRow(row))});
-            if (Cancelled(cancel)) return result;
-        }
-        if (!select.error().empty()) {
-            result.error = select.error();
-            return result;
-        }
+    if (!scan(
+            [&](const ExportRow& row) {
+                const RowDigest digest = hasher.Row(row);
+                if (stored.MarkPresent(digest)) return true;
+                candidates.push_back({hasher.Event(row), digest.low, spill.Add(EncodeRow(row))});
+                return !Cancelled(cancel);
+            },
+            result.error)) {
+        return result;
     }
     // Grouped by event, in table order within a group; twins go once.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -411,21 +235,185 @@ DbExportResult SyncToTable(const RowWalk& walk, const std::string& spillFolder,
     return result;
 }
 
+// Walks log files into rows, noting where each ended (for the next run)
+// and whether an event lies outside its file's day.
+class FileWalk {
+public:
+    FileWalk(std::vector<std::string> paths, const std::string& dateTimeFormat)
+        : paths_(std::move(paths)), format_(dateTimeFormat) {}
+
+    bool operator()(const std::function<bool(const ExportRow&)>& fn) {
+        files_.clear();
+        strays_ = false;
+        ExportRowMaker maker(format_);
+        ExportRow row;
+        for (const std::string& path : paths_) {
+            logstore::LineReader reader;
+            if (!reader.Open(path)) continue;  // unreadable or gone: skipped
+            const std::string name = path.substr(path.rfind('/') + 1);
+            const auto day = LogFileDay(name);
+            std::string_view line;
+            while (reader.Next(line)) {
+                if (line.empty()) continue;
+                maker.Make(line, row);
+                if (!day || maker.time() < day->first || maker.time() >= day->second) {
+                    strays_ = true;
+                }
+                if (!fn(row)) return false;
+                last_ = row;
+            }
+            if (!reader.failed()) {
+                files_.push_back({name, reader.device(), reader.inode(), reader.resumeAt()});
+            }
+        }
+        return true;
+    }
+
+    // Of the last walk.
+    const std::vector<SyncedFile>& files() const { return files_; }
+    bool strays() const { return strays_; }
+    const std::optional<ExportRow>& last() const { return last_; }
+
+private:
+    std::vector<std::string> paths_;
+    const std::string& format_;
+    std::vector<SyncedFile> files_;
+    bool strays_ = false;
+    std::optional<ExportRow> last_;
+};
+
+// Brings the rows of rewritten or deleted log files up to date, a day each:
+// the table's rows with that day's date texts against the file as it is now.
+// False (with why) when only a full sync can: the date texts do not tell the
+// day, or some event lies outside its file's day.
+bool SyncRewrittenDays(odbc::Connection& db, const std::string& quotedTable,
+                       const std::string& dataFolder, const std::string& dateTimeFormat,
+                       DbSyncState& state, const std::string& statePath, DbExportResult& result,
+                       std::string& why, const std::atomic<bool>* cancel) {
+    const std::vector<std::string> changed = RewrittenFiles(dataFolder, state);
+    if (changed.empty()) return true;
+    if (!DateTextNamesTheDay(dateTimeFormat)) {
+        why = changed.front() + " changed and the date texts do not name the day";
+        return false;
+    }
+    if (state.strays) {
+        why = changed.front() + " changed and some events lie outside their file's day";
+        return false;
+    }
+    for (const std::string& name : changed) {
+        const auto day = LogFileDay(name);
+        if (!day) {
+            why = name + " changed";
+            return false;
+        }
+        const std::vector<std::string> texts =
+            DateTextsOfDay(day->first, day->second, dateTimeFormat);
+        FileWalk walk({platform::JoinPath(dataFolder, name)}, dateTimeFormat);
+        RowWalk rows = [&](const std::function<bool(const ExportRow&)>& fn) { return walk(fn); };
+        TableScan scan = [&](const RowFn& fn, std::string& error) {
+            return ForEachRowWithDates(db, quotedTable, texts, fn, error);
+        };
+        const DbExportResult dayResult =
+            SyncToTable(rows, scan, dataFolder, db, quotedTable, cancel);
+        result.inserted += dayResult.inserted;
+        result.deleted += dayResult.deleted;
+        if (!dayResult.ok) {
+            result.error = dayResult.error;
+            return false;
+        }
+        if (walk.strays()) state.strays = true;
+        std::erase_if(state.files, [&](const SyncedFile& f) { return f.name == name; });
+        for (const SyncedFile& f : walk.files()) state.files.push_back(f);
+        state.rows += dayResult.inserted;
+        state.rows -= std::min<uint64_t>(state.rows, dayResult.deleted);
+        if (dayResult.deleted > 0) state.probe.reset();
+        if (walk.last()) state.probe = walk.last();
+        std::string error;
+        if (!WriteDbSyncState(statePath, state, &error)) {
+            result.error = error;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string& dbLocation,
                                 const std::string& dateTimeFormat, const std::string& table,
                                 const std::atomic<bool>* cancel) {
+    DbExportResult result;
+    const std::string connectionText = BuildConnectionText(dbLocation);
+    if (connectionText.empty()) {
+        result.error = "no database location";
+        return result;
+    }
+    const std::string file = LocalDatabaseFile(connectionText);
+    if (!file.empty() && !PrepareLocalDatabaseFile(file, &result.error)) return result;
+    odbc::Connection db;
+    if (!db.Open(connectionText)) {
+        result.error = db.error();
+        return result;
+    }
+    const std::string quote = db.IdentifierQuote();
+    const std::string quotedTable = QuoteIdentifier(table, quote);
+    bool created = false;
+    if (!EnsureTable(db, table, quote, result.error, &created)) return result;
+
+    const std::string statePath = DbSyncStatePath(dataFolder);
+    const std::string target = TargetKey(connectionText, table);
+    const auto now = static_cast<int64_t>(std::time(nullptr));
+    DbSyncState state;
+    std::string why;
+    if (created) {
+        why = "the table was made anew";
+    } else if (!ReadDbSyncState(statePath, state) || state.target != target) {
+        why = "first run on this table";
+    } else if (state.dateFormat != dateTimeFormat) {
+        why = "the date format changed";
+    } else if (now - state.fullSyncAt >= kFullSyncEvery || now < state.fullSyncAt) {
+        why = "a day since the last full sync";
+    } else if (SyncRewrittenDays(db, quotedTable, dataFolder, dateTimeFormat, state, statePath,
+                                 result, why, cancel)) {
+        const DbExportResult days = result;
+        const NewLinesOutcome out =
+            SyncNewLines(db, quotedTable, dataFolder, dateTimeFormat, state, result, why, cancel);
+        result.deleted += days.deleted;
+        result.inserted += days.inserted;
+        if (out == NewLinesOutcome::Failed) return result;
+        if (out == NewLinesOutcome::Synced) {
+            std::string error;
+            // Unsaved, the next run reads these lines again and finds their rows.
+            if (!WriteDbSyncState(statePath, state, &error)) ForgetDbSyncState(statePath);
+            return result;
+        }
+    }
+    if (!result.error.empty()) return result;
+    result = DbExportResult{};
+    // A full sync; until it is done no older state may be trusted.
+    ForgetDbSyncState(statePath);
+
     // Each walk reads the log files anew, in chunks; a row is made at a time.
-    RowWalk walk = [&](const std::function<bool(const ExportRow&)>& fn) {
-        ExportRowMaker maker(dateTimeFormat);
-        ExportRow row;
-        return ForEachStoredLine(dataFolder, [&](std::string_view line) {
-            maker.Make(line, row);
-            return fn(row);
-        });
+    FileWalk walk(logstore::ListLogFiles(dataFolder), dateTimeFormat);
+    RowWalk rows = [&](const std::function<bool(const ExportRow&)>& fn) { return walk(fn); };
+    TableScan scan = [&](const RowFn& fn, std::string& error) {
+        return ForEachTableRow(db, quotedTable, fn, error);
     };
-    return SyncToTable(walk, dataFolder, dbLocation, table, cancel);
+    result = SyncToTable(rows, scan, dataFolder, db, quotedTable, cancel);
+    result.reason = why;
+    if (result.ok && !Cancelled(cancel)) {
+        state = DbSyncState{};
+        state.target = target;
+        state.dateFormat = dateTimeFormat;
+        state.fullSyncAt = now;
+        state.rows = result.unchanged + result.inserted + result.updated;
+        state.probe = walk.last();
+        state.strays = walk.strays();
+        state.files = walk.files();
+        std::string error;
+        WriteDbSyncState(statePath, state, &error);
+    }
+    return result;
 }
 
 }  // namespace corvane

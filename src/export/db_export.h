@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ struct DbExportResult {
     size_t deleted = 0;
     size_t updated = 0;  // rows whose date text alone changed
     size_t unchanged = 0;
-    std::string error;  // the driver's diagnostics when not ok
+    std::string error;      // the driver's diagnostics when not ok
+    bool fullSync = false;  // the files and the table were compared whole
+    std::string reason;     // why, when fullSync
 };
 
 inline constexpr const char* kDefaultExportTable = "Corvane";
+
+// A full sync at least this often also undoes changes made to the table by
+// others that the incremental runs cannot see (a row deleted or added).
+inline constexpr int64_t kFullSyncEvery = 24 * 3600;
 
 // Makes the table equal to the stored events of the data folder: one row per
 // distinct (date, priority, host, message); missing rows are inserted, rows
@@ -31,6 +38,14 @@ inline constexpr const char* kDefaultExportTable = "Corvane";
 // value is a bound parameter. When a statement fails inside the transaction
 // (a row the table cannot hold), the run is rolled back and redone row by
 // row, so one bad row never blocks the others.
+//
+// That full sync runs on the first export to a table, after the date format
+// or the table changed, when a synced log file was rewritten or deleted (the
+// removal pass, a deletion), and once a day. Between them a run only inserts
+// the rows of the lines stored since the last one: the data folder's
+// "db-export.state" remembers per log file its identity and how far it was
+// synced, and a row known to be in the table whose loss shows that someone
+// else emptied or pruned it.
 DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string& dbLocation,
                                 const std::string& dateTimeFormat,
                                 const std::string& table = kDefaultExportTable,

@@ -29,6 +29,8 @@ class ExportRowMaker {
 public:
     explicit ExportRowMaker(std::string dateTimeFormat) : format_(std::move(dateTimeFormat)) {}
     void Make(std::string_view line, ExportRow& row);
+    // The event time of the last row made.
+    int64_t time() const { return lastTime_; }
 
 private:
     std::string format_;

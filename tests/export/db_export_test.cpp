@@ -2,11 +2,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "config/date_format.h"
 #include "db_test_target.h"
 #include "engine/log_store.h"
 #include "engine/maintenance.h"
+#include "export/db_sync_state.h"
 #include "platform/safe_file.h"
 
 using namespace corvane;
@@ -17,7 +19,7 @@ namespace {
 const char* kPattern = "%Y-%m-%d %H:%M:%S";
 
 class DbExport : public ::testing::TestWithParam<std::string> {
-protected:
+public:
     void SetUp() override {
         UseUtc();
         target_ = std::make_unique<DbTarget>(GetParam());
@@ -200,6 +202,109 @@ TEST_P(DbExport, ManyChangesAtOnceGoThroughTheSpill) {
     }
     want.insert({FormatDisplayDate(1800000000, "%d.%m.%Y %H:%M:%S"), "User.Notice", "h", "new"});
     EXPECT_EQ(target_->Rows(), want);
+}
+
+// After the first run only the lines stored since are read and inserted; an
+// event equal to one synced before (same second, same texts) gets no second
+// row, nor do twins among the new ones.
+TEST_P(DbExport, LaterRunsInsertOnlyWhatIsNew) {
+    Add({"1700000000", "User.Notice", "h", "old"});
+    Add({"1700000001", "User.Notice", "h", "older twin"});
+    DbExportResult first = Export();
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_TRUE(first.fullSync);
+
+    Add({"1700000001", "User.Notice", "h", "older twin"});
+    Add({"1700000002", "User.Notice", "h", "new"});
+    Add({"1700000002", "User.Notice", "h", "new"});
+    AppendEvent(data_.path / "2023-11-15.log", {"1700086400", "Local0.Error", "h2", "next day"});
+    DbExportResult second = Export();
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_FALSE(second.fullSync) << second.reason;
+    EXPECT_EQ(second.inserted, 2u);
+    EXPECT_EQ(second.unchanged, 2u);
+    const std::multiset<RowTuple> want = {
+        {"2023-11-14 22:13:20", "User.Notice", "h", "old"},
+        {"2023-11-14 22:13:21", "User.Notice", "h", "older twin"},
+        {"2023-11-14 22:13:22", "User.Notice", "h", "new"},
+        {"2023-11-15 22:13:20", "Local0.Error", "h2", "next day"},
+    };
+    EXPECT_EQ(target_->Rows(), want);
+
+    DbExportResult third = Export();
+    ASSERT_TRUE(third.ok) << third.error;
+    EXPECT_FALSE(third.fullSync);
+    EXPECT_EQ(third.inserted, 0u);
+    EXPECT_EQ(target_->Rows(), want);
+
+    // A run whose state was not saved (a crash after the commit) reads the
+    // same lines again and finds their rows already there.
+    const fs::path state = DbSyncStatePath(data_.str());
+    const std::string saved = ReadFile(state);
+    Add({"1700000003", "User.Notice", "h", "after"});
+    ASSERT_TRUE(Export().ok);
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << saved;
+    DbExportResult again = Export();
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_FALSE(again.fullSync);
+    EXPECT_EQ(again.inserted, 0u);
+    EXPECT_EQ(target_->Rows().size(), want.size() + 1);
+}
+
+// Changes behind the export's back: a rewritten or deleted file is compared
+// for its day alone, a changed table whole; either way the table ends equal
+// to the stored events.
+TEST_P(DbExport, FollowsFilesAndTableChangedBehindIt) {
+    struct Case {
+        const char* what;
+        bool full;
+        std::function<void(DbExport&)> change;
+    };
+    const std::string file = "2023-11-14.log";
+    const Case cases[] = {
+        {"table emptied", true,
+         [](DbExport& t) {
+             ASSERT_TRUE(t.target_->Execute("DELETE FROM \"" + t.target_->table() + "\""));
+         }},
+        {"table dropped", true,
+         [](DbExport& t) {
+             ASSERT_TRUE(t.target_->Execute("DROP TABLE \"" + t.target_->table() + "\""));
+         }},
+        {"events removed", false,
+         [file](DbExport& t) {
+             logstore::Rewrite((t.data_.path / file).string(), [](std::string_view line) {
+                 return ParseLogLine(line).message != "b";
+             });
+         }},
+        {"file deleted", false, [](DbExport& t) { fs::remove(t.data_.path / "2023-11-13.log"); }},
+        {"state lost", true, [](DbExport& t) { fs::remove(DbSyncStatePath(t.data_.str())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target_->Execute("DROP TABLE IF EXISTS \"" + target_->table() + "\"");
+        fs::remove_all(data_.path);
+        fs::create_directories(data_.path);
+        AppendEvent(data_.path / "2023-11-13.log", {"1699900000", "User.Notice", "h", "z"});
+        Add({"1700000000", "User.Notice", "h", "a"});
+        Add({"1700000001", "User.Notice", "h", "b"});
+        ASSERT_TRUE(Export().ok);
+        c.change(*this);
+        Add({"1700000002", "User.Notice", "h", "c"});
+
+        DbExportResult result = Export();
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.fullSync, c.full) << result.reason;
+        std::multiset<RowTuple> want;
+        ForEachStoredLine(data_.str(), [&](std::string_view line) {
+            const EventRecord ev = ParseLogLine(line);
+            want.emplace(FormatDisplayDate(ParseEventTime(ev.time), kPattern), ev.priority, ev.host,
+                         ev.message);
+            return true;
+        });
+        EXPECT_EQ(target_->Rows(), want);
+        DbExportResult next = Export();
+        EXPECT_FALSE(next.fullSync) << next.reason;
+    }
 }
 
 // The driver follows links; a link planted where the database file goes is
