@@ -92,50 +92,41 @@ void SetOrErase(toml::table& t, std::string_view key, const Value& value, bool k
 }  // namespace
 
 bool ReadForwardSection(const toml::node& value, TomlSettings& out, TomlReading& reading) {
-    std::vector<const toml::table*> tables;
-    if (!TablesOf(value, "forward", tables, reading)) return false;
-    std::vector<ForwardSpec> specs;
-    for (const toml::table* t : tables) {
-        ForwardSpec spec;
-        if (!ReadOne(*t, spec, reading)) return false;
-        // The name is the target's identity: its queue and its line in the window.
-        for (const ForwardSpec& other : specs) {
-            if (other.name == spec.name) {
-                return reading.Fail(*t,
-                                    "another [[forward]] is already named \"" + spec.name + "\"");
+    return ReadTables<ForwardSpec>(
+        value, "forward", out.forward, reading,
+        [](const toml::table& t, const std::vector<ForwardSpec>& before, ForwardSpec& spec,
+           TomlReading& r) {
+            if (!ReadOne(t, spec, r)) return false;
+            // The name is the target's identity: its queue and its line in the window.
+            for (const ForwardSpec& other : before) {
+                if (other.name == spec.name) {
+                    return r.Fail(t, "another [[forward]] is already named \"" + spec.name + "\"");
+                }
             }
-        }
-        specs.push_back(std::move(spec));
-    }
-    out.forward = std::move(specs);
-    return true;
+            return true;
+        });
 }
 
 void WriteForwardSection(const TomlSettings& in, toml::table& file) {
-    if (in.forward.empty()) {
-        file.erase("forward");
-        return;
-    }
-    toml::array entries;
-    for (const ForwardSpec& spec : in.forward) {
-        toml::table t = OldEntry(file, "forward", [&](const toml::table& old) {
+    WriteTables<ForwardSpec>(
+        file, "forward", in.forward,
+        [](const toml::table& old, const ForwardSpec& spec) {
             return old["name"].value_or(std::string_view()) == spec.name;
+        },
+        [](toml::table& t, const ForwardSpec& spec) {
+            t.insert_or_assign("name", spec.name);
+            t.insert_or_assign("protocol", std::string(ForwardProtocolName(spec.protocol)));
+            t.insert_or_assign("host", spec.host);
+            t.insert_or_assign("port", spec.port);
+            t.insert_or_assign("format", std::string(ForwardFormatName(spec.format)));
+            SetOrErase(t, "filter", spec.filter, !spec.filter.empty());
+            SetOrErase(t, "queue_limit_mib", spec.queueLimitMib,
+                       spec.queueLimitMib != ForwardSpec::kDefaultQueueLimitMib);
+            const bool tls = spec.protocol == ForwardProtocol::Tls;
+            SetOrErase(t, "ca", spec.ca, tls && !spec.ca.empty());
+            SetOrErase(t, "certificate", spec.certificate, tls && !spec.certificate.empty());
+            SetOrErase(t, "key", spec.key, tls && !spec.key.empty());
         });
-        t.insert_or_assign("name", spec.name);
-        t.insert_or_assign("protocol", std::string(ForwardProtocolName(spec.protocol)));
-        t.insert_or_assign("host", spec.host);
-        t.insert_or_assign("port", spec.port);
-        t.insert_or_assign("format", std::string(ForwardFormatName(spec.format)));
-        SetOrErase(t, "filter", spec.filter, !spec.filter.empty());
-        SetOrErase(t, "queue_limit_mib", spec.queueLimitMib,
-                   spec.queueLimitMib != ForwardSpec::kDefaultQueueLimitMib);
-        const bool tls = spec.protocol == ForwardProtocol::Tls;
-        SetOrErase(t, "ca", spec.ca, tls && !spec.ca.empty());
-        SetOrErase(t, "certificate", spec.certificate, tls && !spec.certificate.empty());
-        SetOrErase(t, "key", spec.key, tls && !spec.key.empty());
-        entries.push_back(std::move(t));
-    }
-    file.insert_or_assign("forward", std::move(entries));
 }
 
 }  // namespace corvane
