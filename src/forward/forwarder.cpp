@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/ip_address.h"
 #include "forward/forward_state.h"
 #include "platform/file_io.h"
 
@@ -106,7 +107,9 @@ void Forwarder::OnEventAccepted(const AcceptedEvent& event, const CCorvaneDoc& s
     if (routes_.empty()) return;
     const QueuedEvent queued{TimeOf(event.record.time), event.pri, event.record.host,
                              event.record.message};
-    const uint32_t address = ParseIPv4(event.address);
+    // An address that does not parse matches no host range, as in the filters.
+    const IpAddress address =
+        IpAddress::Parse(event.address).value_or(IpAddress::FromV4(0xFFFFFFFFu));
     const EventFields fields =
         EventFields::Of(event.address, event.record.priority, event.record.message);
     for (const Route& route : routes_) {
