@@ -30,6 +30,7 @@ const char* kFormat = "%d.%m.%Y %H:%M:%S";
 // Runs one export in a child; prints its times and peak memory.
 bool MeasuredExport(const char* what, const std::string& data, const std::string& location,
                     const std::string& table) {
+    std::fflush(stdout);  // or the child prints it again
     bench::Stopwatch watch;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -50,6 +51,15 @@ bool MeasuredExport(const char* what, const std::string& data, const std::string
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+size_t CountRows(odbc::Connection& db, const std::string& quoted) {
+    odbc::Statement st(db);
+    std::string text;
+    if (!st.ExecDirect("SELECT COUNT(*) FROM " + quoted) || !st.Fetch() || !st.GetText(1, text)) {
+        return 0;
+    }
+    return std::strtoul(text.c_str(), nullptr, 10);
+}
+
 bool Execute(odbc::Connection& db, const std::string& sql) {
     odbc::Statement st(db);
     if (st.ExecDirect(sql)) return true;
@@ -63,10 +73,10 @@ bool GrowTable(odbc::Connection& db, bool sqlite, const std::string& quoted, siz
     if (rows <= have) return true;
     const std::string from = std::to_string(have), to = std::to_string(rows - 1);
     if (sqlite) {
-        return Execute(db, "WITH RECURSIVE n(i) AS (SELECT " + from +
-                               " UNION ALL SELECT i + 1 FROM n WHERE i < " + to + ") INSERT INTO " +
-                               quoted +
-                               " SELECT '01.01.2019 ' || i, 'User.Notice', '10.9.9.9', "
+        // The driver runs a statement that begins with WITH as a query.
+        return Execute(db, "INSERT INTO " + quoted + " WITH RECURSIVE n(i) AS (SELECT " + from +
+                               " UNION ALL SELECT i + 1 FROM n WHERE i < " + to +
+                               ") SELECT '01.01.2019 ' || i, 'User.Notice', '10.9.9.9', "
                                "'sshd[77]: Accepted publickey for admin from 192.168.1.1 port ' "
                                "|| i FROM n");
     }
@@ -95,7 +105,7 @@ void RunTarget(const char* name, const std::string& location, const std::string&
     for (size_t rows : sizes) {
         bench::Stopwatch grow;
         if (!GrowTable(db, sqlite, quoted, have, rows)) return;
-        std::printf("  table grown to %zu rows in %.1f s\n", rows, grow.Seconds());
+        std::printf("  table grown to %zu rows in %.1f s\n", CountRows(db, quoted), grow.Seconds());
         have = rows;
         now += static_cast<int64_t>(fresh);
         // The new events go to a later day's file, as the engine would write them.
