@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "actions/action_sink.h"
 #include "actions/run_command.h"
 #include "actions/worker_pool.h"
-#include "engine/dispatch.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "actions/test_mail.h"
 
+#include "actions/macros.h"
 #include "config/action_commands.h"
 #include "config/date_format.h"
-#include "engine/dispatch.h"
 
 namespace corvane {
 

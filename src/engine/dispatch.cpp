@@ -1,26 +1,11 @@
 #include "engine/dispatch.h"
 
-#include <array>
 #include <optional>
 
 #include "config/date_format.h"
 #include "engine/filters.h"
 
 namespace corvane {
-namespace {
-
-struct Macro {
-    std::string_view name;
-    const std::string MacroValues::*value;
-};
-// The order of replacement matters: a later macro is searched in the text
-// the earlier ones left.
-constexpr std::array<Macro, 4> kMacros{{{"$host", &MacroValues::host},
-                                        {"$date", &MacroValues::date},
-                                        {"$priority", &MacroValues::priority},
-                                        {"$message", &MacroValues::message}}};
-
-}  // namespace
 
 MacroValues MacroValuesOf(const AcceptedEvent& event, const CCorvaneDoc& settings) {
     MacroValues values;
@@ -30,29 +15,6 @@ MacroValues MacroValuesOf(const AcceptedEvent& event, const CCorvaneDoc& setting
     values.priority = event.record.priority;
     values.message = event.record.message;
     return values;
-}
-
-std::string ExpandMacros(std::string text, const MacroValues& values, bool quoted) {
-    for (const Macro& macro : kMacros) {
-        size_t at = text.find(macro.name);
-        if (at == std::string::npos) continue;
-        const std::string& value = values.*macro.value;
-        text.replace(at, macro.name.size(), quoted ? "\"" + value + "\"" : value);
-    }
-    return text;
-}
-
-std::vector<std::string> ExpandMacroWords(std::vector<std::string> words,
-                                          const MacroValues& values) {
-    for (const Macro& macro : kMacros) {
-        for (auto& word : words) {
-            size_t at = word.find(macro.name);
-            if (at == std::string::npos) continue;
-            word.replace(at, macro.name.size(), values.*macro.value);
-            break;
-        }
-    }
-    return words;
 }
 
 RunJob MakeRunJob(const CActionItem& action, const MacroValues& values) {
