@@ -1,6 +1,6 @@
 #include "alerts/rule_texts.h"
 
-#include "engine/host_range.h"
+#include "config/host_range.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include "alerts/alert_clock.h"
 #include "alerts/internal_event.h"
 #include "config/alert_settings.h"
-#include "engine/host_range.h"
+#include "config/host_range.h"
 
 namespace corvane {
 

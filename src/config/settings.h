@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/severity_class.h"
 #include "config/toml_settings.h"
-#include "engine/event_record.h"
 
 namespace corvane {
 

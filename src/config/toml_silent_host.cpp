@@ -1,6 +1,6 @@
 // [[silent_host]]: senders whose silence raises an alert.
+#include "config/host_range.h"
 #include "config/toml_section.h"
-#include "engine/host_range.h"
 
 namespace corvane {
 

@@ -14,26 +14,12 @@ const std::array<const char*, 8> SeverityNames = {
     "Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Informational", "Debug",
 };
 
-const std::array<const char*, kSeverityClassCount> SeverityClassWords = {
-    "Emergency", "Alert",       "Critical", "Error",   "Warning",
-    "Notice",    "Information", "Debug",    "Unknown",
-};
-
 std::string DecodePriority(int pri) {
     if (pri < 0 || pri > 191) return "Unknown";
     std::string text = FacilityNames[pri / 8];
     text += '.';
     text += SeverityNames[pri % 8];
     return text;
-}
-
-SeverityClass ClassifySeverity(std::string_view priority) {
-    for (int i = 0; i < kSeverityClassCount - 1; ++i) {
-        if (priority.find(SeverityClassWords[i]) != std::string_view::npos) {
-            return static_cast<SeverityClass>(i);
-        }
-    }
-    return SeverityClass::Unknown;
 }
 
 std::string DailyLogFileName(std::time_t t) {

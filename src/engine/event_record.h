@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/severity_class.h"
+
 namespace corvane {
 
 // One stored event. The four texts keep the order of every stored line and
@@ -22,27 +24,8 @@ struct EventRecord {
 extern const std::array<const char*, 24> FacilityNames;
 extern const std::array<const char*, 8> SeverityNames;
 
-enum class SeverityClass : int {
-    Emergency = 0,
-    Alert,
-    Critical,
-    Error,
-    Warning,
-    Notice,
-    Information,
-    Debug,
-    Unknown,
-};
-constexpr int kSeverityClassCount = 9;
-
-// Class words in their fixed order ("Information" matches "Informational").
-extern const std::array<const char*, kSeverityClassCount> SeverityClassWords;
-
 // pri < 0 means no PRI digits were found; values above 191 have no facility.
 std::string DecodePriority(int pri);
-
-// First class word found anywhere in the text, case-sensitively; none gives Unknown.
-SeverityClass ClassifySeverity(std::string_view priority);
 
 // "YYYY-MM-DD.log" of the local date of t.
 std::string DailyLogFileName(std::time_t t);

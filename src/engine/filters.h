@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/event_record.h"
 #include "engine/host_condition.h"
 #include "engine/ip_address.h"
 #include "engine/wildcard.h"

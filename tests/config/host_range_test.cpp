@@ -1,4 +1,4 @@
-#include "engine/host_range.h"
+#include "config/host_range.h"
 
 #include <gtest/gtest.h>
 
