@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "mainwnd/tones.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 

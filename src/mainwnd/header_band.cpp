@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

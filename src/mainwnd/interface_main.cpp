@@ -19,8 +19,6 @@
 #include "host/startup_load.h"
 #include "mainwnd/color_scheme.h"
 #include "mainwnd/main_frame.h"
-#include "mainwnd/message_box.h"
-#include "mainwnd/pictures.h"
 #include "mainwnd/popup_consumer.h"
 #include "mainwnd/splash.h"
 #include "mainwnd/window_memory.h"
@@ -34,6 +32,8 @@
 #include "platform/safe_file.h"
 #include "platform/service_control.h"
 #include "platform/single_instance.h"
+#include "ui_common/message_box.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

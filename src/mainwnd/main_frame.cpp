@@ -12,12 +12,12 @@
 #include "mainwnd/about_dialog.h"
 #include "mainwnd/header_band.h"
 #include "mainwnd/help_window.h"
-#include "mainwnd/message_box.h"
 #include "mainwnd/page_slots.h"
-#include "mainwnd/pictures.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
 #include "monitor/ui/sparkline.h"
+#include "ui_common/message_box.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

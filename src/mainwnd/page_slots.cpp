@@ -5,6 +5,7 @@
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "mainwnd/stored_events_sync.h"
+#include "monitor/ui/events_model.h"
 #include "monitor/ui/events_page.h"
 #include "monitor/ui/home_page.h"
 #include "reports/ui/reports_page.h"
@@ -36,13 +37,13 @@ void InstallPages(CMainFrame& frame) {
     view->SetPage(PageId::Actions, new CSyslogToolsActions(app, view));
     view->SetPage(PageId::Export, new CSyslogToolsExport(view));
     view->SetPage(PageId::Forwarding, new CSyslogToolsForward(app.dataFolder, view));
-    view->SetFooter(
-        new CSyslogToolsFooter(app, *view,
-                               {[&frame](Command c) { frame.Navigate(c); }, &frame.Events(),
-                                [&frame] {
-                                    if (frame.HomePage()) frame.HomePage()->RefreshHomePage();
-                                }},
-                               view));
+    view->SetFooter(new CSyslogToolsFooter(
+        app, *view,
+        {[&frame](Command c) { frame.Navigate(c); }, [&frame] { frame.Events().RefreshDates(); },
+         [&frame] {
+             if (frame.HomePage()) frame.HomePage()->RefreshHomePage();
+         }},
+        view));
 }
 
 }  // namespace corvane

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

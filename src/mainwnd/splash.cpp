@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

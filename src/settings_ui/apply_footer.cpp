@@ -9,11 +9,10 @@
 #include "config/apply_settings.h"
 #include "host/app.h"
 #include "host/startup_mode.h"
-#include "mainwnd/tones.h"
-#include "monitor/ui/events_model.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/options_page.h"
 #include "settings_ui/settings_page.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 
@@ -86,7 +85,7 @@ bool CSyslogToolsFooter::SaveVisiblePage() {
     const bool saved = CommitSettings(this, app_, std::move(doc));
     if (saved) {
         const DisplayChange change = CompareDisplay(*before, *app_.settings.Get());
-        if (hooks_.events && (change.dates || change.levels)) hooks_.events->RefreshDates();
+        if (hooks_.refreshEvents && (change.dates || change.levels)) hooks_.refreshEvents();
     }
     if (hooks_.applied && (saved || !problems.empty())) hooks_.applied();
     if (saved) save_->setEnabled(false);

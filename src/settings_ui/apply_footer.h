@@ -3,14 +3,13 @@
 #include <QWidget>
 #include <functional>
 
-#include "mainwnd/corvane_view.h"
+#include "ui_common/corvane_view.h"
 
 class QPushButton;
 
 namespace corvane {
 
 class CCorvaneApp;
-class EventsModel;
 
 // The Save/Cancel bar under the options, actions and export pages. Each
 // time the view shows one of them it loads the page from the current
@@ -20,7 +19,7 @@ class CSyslogToolsFooter : public QWidget {
 public:
     struct Hooks {
         std::function<void(Command)> navigate;  // default: the view's Navigate
-        EventsModel* events = nullptr;          // re-rendered after date or level changes
+        std::function<void()> refreshEvents;    // re-renders the events after date or level changes
         std::function<void()> applied;          // after a successful Save (home page refresh)
     };
     CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks,

@@ -1,6 +1,6 @@
 #include "settings_ui/apply_messages.h"
 
-#include "mainwnd/message_box.h"
+#include "ui_common/message_box.h"
 
 namespace corvane {
 

@@ -23,10 +23,10 @@
 
 #include "config/date_format.h"
 #include "host/app.h"
-#include "mainwnd/pictures.h"
 #include "settings_ui/alert_rule_lists.h"
 #include "settings_ui/filter_editor.h"
 #include "settings_ui/settings_look.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "mainwnd/pictures.h"
-#include "mainwnd/tones.h"
+#include "ui_common/pictures.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "mainwnd/corvane_view.h"
-#include "mainwnd/pictures.h"
 #include "settings_ui/settings_look.h"
+#include "ui_common/corvane_view.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

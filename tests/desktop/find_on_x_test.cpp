@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "host/app.h"
-#include "mainwnd/corvane_view.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
+#include "ui_common/corvane_view.h"
 
 extern char** environ;
 

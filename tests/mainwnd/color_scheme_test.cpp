@@ -21,8 +21,8 @@
 
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
-#include "mainwnd/tones.h"
 #include "monitor/ui/events_model.h"
+#include "ui_common/tones.h"
 
 using namespace corvane;
 

@@ -7,7 +7,7 @@
 
 #include "config/date_format.h"
 #include "host/app.h"
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

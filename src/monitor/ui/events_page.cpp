@@ -23,10 +23,6 @@
 #include "export/list_export.h"
 #include "export/ui/list_export_dialog.h"
 #include "host/app.h"
-#include "mainwnd/corvane_view.h"
-#include "mainwnd/message_box.h"
-#include "mainwnd/pictures.h"
-#include "mainwnd/tones.h"
 #include "monitor/list_deletion.h"
 #include "monitor/row_text.h"
 #include "monitor/test_syslog.h"
@@ -36,6 +32,10 @@
 #include "monitor/ui/hosts_view.h"
 #include "monitor/ui/stats_view.h"
 #include "platform/paths.h"
+#include "ui_common/corvane_view.h"
+#include "ui_common/message_box.h"
+#include "ui_common/pictures.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 

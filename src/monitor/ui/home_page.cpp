@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "host/app.h"
-#include "mainwnd/pictures.h"
-#include "mainwnd/tones.h"
 #include "monitor/home_status.h"
 #include "monitor/ui/sparkline.h"
+#include "ui_common/pictures.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 

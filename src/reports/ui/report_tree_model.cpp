@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 namespace corvane {
 

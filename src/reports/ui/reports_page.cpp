@@ -21,9 +21,6 @@
 #include <thread>
 
 #include "export/list_export.h"
-#include "mainwnd/message_box.h"
-#include "mainwnd/pictures.h"
-#include "mainwnd/tones.h"
 #include "platform/paths.h"
 #include "reports/report_html.h"
 #include "reports/report_sort.h"
@@ -31,6 +28,9 @@
 #include "reports/ui/report_event_dialog.h"
 #include "reports/ui/report_tree_model.h"
 #include "reports/ui/report_wait_dialog.h"
+#include "ui_common/message_box.h"
+#include "ui_common/pictures.h"
+#include "ui_common/tones.h"
 
 namespace corvane {
 namespace {

@@ -24,10 +24,10 @@
 #include <sstream>
 
 #include "host/app.h"
-#include "mainwnd/corvane_view.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
 #include "scan_fixture.h"
+#include "ui_common/corvane_view.h"
 
 using namespace corvane;
 using namespace corvane::scantest;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/app.h"
-#include "mainwnd/corvane_view.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/events_page.h"
+#include "ui_common/corvane_view.h"
 
 // Readable failures for texts of widgets.
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -1,4 +1,4 @@
-#include "mainwnd/message_box.h"
+#include "ui_common/message_box.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "mainwnd/pictures.h"
+#include "ui_common/pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

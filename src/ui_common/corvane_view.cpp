@@ -1,4 +1,4 @@
-#include "mainwnd/corvane_view.h"
+#include "ui_common/corvane_view.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "mainwnd/tones.h"
+#include "ui_common/tones.h"
 
 #include <QApplication>
 #include <QEvent>
