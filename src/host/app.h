@@ -11,42 +11,11 @@
 
 #include "config/settings_store.h"
 #include "engine/event_record.h"
-#include "engine/exclude_tally.h"
 #include "host/run_mode.h"
+#include "monitor/monitor_context.h"
 #include "platform/stop_signal.h"
 
 namespace corvane {
-
-// Events waiting for an alert, filled by the monitor reader, emptied by the
-// popup consumer.
-class PopupQueue {
-public:
-    // Bounded: past the limit the oldest waiting entry gives way.
-    static constexpr size_t kLimit = 10000;
-    void Push(std::string monitorText) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= kLimit) items_.pop_front();
-        items_.push_back(std::move(monitorText));
-    }
-    std::optional<std::string> Pop() {
-        std::lock_guard lock(mutex_);
-        if (items_.empty()) return std::nullopt;
-        std::string front = std::move(items_.front());
-        items_.pop_front();
-        return front;
-    }
-    size_t Size() const {
-        std::lock_guard lock(mutex_);
-        return items_.size();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<std::string> items_;
-};
-
-// Per-class event counts, updated from several threads.
-using SeverityCounts = std::array<std::atomic<int>, kSeverityClassCount>;
 
 class EngineRunner;
 struct EngineWiring;
@@ -56,7 +25,7 @@ class IAutostart;
 }  // namespace platform
 
 // The application object: what every part of a process shares.
-class CCorvaneApp {
+class CCorvaneApp : public MonitorContext {
 public:
     explicit CCorvaneApp(RunMode mode = RunMode::Interactive);
     ~CCorvaneApp();
@@ -92,18 +61,6 @@ public:
     std::atomic<int> serviceInstalled{0};
     // Whether the installed service runs, as last asked: 1 yes, 0 no, -1 not known.
     std::atomic<int> serviceRunning{-1};
-    PopupQueue popupQueue;
-    SeverityCounts severityCounts{};
-    // What the engine last said its exclude filters dropped on a day.
-    void SetExcluded(ExcludedCount excluded) {
-        std::lock_guard lock(excludedMutex_);
-        excluded_ = std::move(excluded);
-    }
-    uint64_t ExcludedOn(const std::string& day) const {
-        std::lock_guard lock(excludedMutex_);
-        return excluded_.day == day ? excluded_.count : 0;
-    }
-    SettingsStore settings;
     platform::StopSignal engineStop;   // stops the engine
     platform::StopSignal monitorStop;  // stops the monitor server, apart from the engine
     // The settings file exists but could not be read at start-up; a Save
@@ -117,8 +74,6 @@ public:
     std::function<void(EngineWiring&)> adjustEngine;
 
 private:
-    mutable std::mutex excludedMutex_;
-    ExcludedCount excluded_;
     std::function<void()> onHandedOver_;
     std::function<void(const std::string&)> onFailed_;
     std::function<void()> onListenersChanged_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/app.h"
+#include "monitor/monitor_context.h"
 
 namespace corvane {
 
@@ -18,7 +18,7 @@ std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text) {
     return MonitorMessage{kind, ParseLogLine(text.substr(text.find(':') + 1))};
 }
 
-bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target) {
+bool ApplyMonitorMessage(std::string_view text, MonitorContext& app, IEventListTarget& target) {
     std::optional<MonitorMessage> msg = ParseMonitorMessage(text);
     if (!msg) {
         if (std::optional<ExcludedCount> excluded = ParseExcludedMessage(text)) {

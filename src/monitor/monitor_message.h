@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-class CCorvaneApp;
+class MonitorContext;
 
 // Where the list changes of monitor messages go. Called on the reader
 // threads; the window's implementation carries them over to its own thread.
@@ -29,8 +29,8 @@ std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text);
 
 // Applies one received message: the list change, the class counter and, for
 // an "Add:" while alerts or sounds are configured, the popup queue; an
-// "Excluded:" count goes to the application. Returns false for any other
+// "Excluded:" count goes to the context. Returns false for any other
 // text, which changes nothing.
-bool ApplyMonitorMessage(std::string_view text, CCorvaneApp& app, IEventListTarget& target);
+bool ApplyMonitorMessage(std::string_view text, MonitorContext& app, IEventListTarget& target);
 
 }  // namespace corvane

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/app.h"
+#include "monitor/monitor_context.h"
 #include "platform/safe_file.h"
 #include "platform/stop_signal.h"
 
@@ -51,7 +51,7 @@ bool MonitorPeerAllowed(uid_t peerUid, gid_t peerGid, uid_t ownUid, gid_t folder
     return peerUid == 0 || peerUid == ownUid || peerGid == folderGid;
 }
 
-CSyslogScanThread::CSyslogScanThread(CCorvaneApp& app, IEventListTarget& target,
+CSyslogScanThread::CSyslogScanThread(MonitorContext& app, IEventListTarget& target,
                                      std::string socketPath, const platform::StopSignal& stop)
     : app_(app), target_(target), path_(std::move(socketPath)), stop_(stop) {}
 

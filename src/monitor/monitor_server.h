@@ -26,7 +26,7 @@ bool MonitorPeerAllowed(uid_t peerUid, gid_t peerGid, uid_t ownUid, gid_t folder
 // when the engine moves to the service.
 class CSyslogScanThread {
 public:
-    CSyslogScanThread(CCorvaneApp& app, IEventListTarget& target, std::string socketPath,
+    CSyslogScanThread(MonitorContext& app, IEventListTarget& target, std::string socketPath,
                       const platform::StopSignal& stop);
     ~CSyslogScanThread();  // stops (through the signal's owner) and joins
     CSyslogScanThread(const CSyslogScanThread&) = delete;
@@ -50,7 +50,7 @@ private:
         std::atomic<bool> done{false};
     };
 
-    CCorvaneApp& app_;
+    MonitorContext& app_;
     IEventListTarget& target_;
     std::string path_;
     const platform::StopSignal& stop_;

@@ -9,7 +9,7 @@
 #include "engine/engine_test_util.h"
 #include "host/app.h"
 #include "host/engine_wiring.h"
-#include "monitor/home_status.h"
+#include "host/home_status.h"
 
 using namespace corvane;
 

@@ -23,7 +23,7 @@
 #include "engine/engine_test_util.h"
 #include "engine/exclude_tally.h"
 #include "host/app.h"
-#include "monitor/home_status.h"
+#include "host/home_status.h"
 #include "monitor/monitor_client.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "host/app.h"
-#include "monitor/home_status.h"
+#include "host/home_status.h"
 #include "monitor/ui/sparkline.h"
 #include "ui_common/pictures.h"
 #include "ui_common/tones.h"

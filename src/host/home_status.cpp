@@ -1,4 +1,4 @@
-#include "monitor/home_status.h"
+#include "host/home_status.h"
 
 #include <algorithm>
 #include <ctime>
