@@ -139,7 +139,9 @@ TEST(ArchiveInt, LittleEndianTwosComplement) {
 }
 
 TEST(ArchiveTextList, HugeCountWithoutTextsFails) {
-    ArchiveReader r(Bytes().W(0xFFFF).D(0xFFFFFFFE).T("a").s, {});
+    // The reader keeps a view of the bytes: they must outlive it.
+    const std::string bytes = Bytes().W(0xFFFF).D(0xFFFFFFFE).T("a").s;
+    ArchiveReader r(bytes, {});
     std::vector<std::string> texts;
     EXPECT_FALSE(r.TextList(texts));
 }
