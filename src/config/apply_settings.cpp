@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/date_format.h"
+#include "config/listen_check.h"
 
 namespace corvane {
 
@@ -74,6 +75,7 @@ void ApplyOptions(const OptionsValues& v, CCorvaneDoc& doc) {
     doc.excludeFilters = v.exclude.Saved();
     doc.toml.silentHosts = v.silentHosts;
     doc.toml.thresholds = v.thresholds;
+    if (v.listeners) doc.toml.listen = ListenersToStore(doc.toml.listen, *v.listeners);
 }
 
 DisplayChange CompareDisplay(const CCorvaneDoc& before, const CCorvaneDoc& after) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct OptionsValues {
     WorkingSet<CFilterItem> exclude;
     std::vector<SilentHostRule> silentHosts;  // corvane.toml
     std::vector<ThresholdRule> thresholds;
+    // The Network section's listeners as shown; none leaves them as they are.
+    std::optional<std::vector<ListenSpec>> listeners;
 };
 
 // Writes the options page's fields into `doc`, leaving every other field alone.

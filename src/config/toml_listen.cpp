@@ -1,10 +1,8 @@
 // [[listen]]: the listeners of the engine.
-#include <arpa/inet.h>
+#include <algorithm>
 
-#include <array>
-#include <cstring>
-#include <tuple>
-
+#include "config/host_range.h"
+#include "config/listen_check.h"
 #include "config/toml_section.h"
 
 namespace corvane {
@@ -12,18 +10,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kWhere = "[[listen]]";
-
-// The bytes of an IPv4 or IPv6 literal, IPv4 as its mapped IPv6 form, so
-// that two spellings of one address compare equal.
-bool AddressBytes(const std::string& text, std::array<unsigned char, 16>& bytes) {
-    in_addr v4{};
-    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-        bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-        std::memcpy(bytes.data() + 12, &v4, 4);
-        return true;
-    }
-    return ::inet_pton(AF_INET6, text.c_str(), bytes.data()) == 1;
-}
 
 bool ReadOne(const toml::table& t, ListenSpec& spec, TomlReading& reading) {
     NoteUnknownKeys(t,
@@ -44,9 +30,8 @@ bool ReadOne(const toml::table& t, ListenSpec& spec, TomlReading& reading) {
     spec.protocol = *parsed;
     spec.port = DefaultListenPort(spec.protocol);
 
-    std::array<unsigned char, 16> bytes{};
     if (!ReadText(t, "address", spec.address, reading)) return false;
-    if (!AddressBytes(spec.address, bytes)) {
+    if (!ParseAddressBytes(spec.address)) {
         return reading.Fail(*t.get("address"),
                             "\"address\" must be an IPv4 or IPv6 address such as \"0.0.0.0\", "
                             "\"::\" or \"::1\", not \"" +
@@ -130,21 +115,17 @@ bool ReadListenSection(const toml::node& value, TomlSettings& out, TomlReading& 
     std::vector<const toml::table*> tables;
     if (!TablesOf(value, "listen", tables, reading)) return false;
     std::vector<ListenSpec> specs;
-    // One socket per transport, address and port: tcp and tls share the TCP ports.
-    std::vector<std::tuple<bool, std::array<unsigned char, 16>, int>> taken;
     for (const toml::table* t : tables) {
         ListenSpec spec;
         if (!ReadOne(*t, spec, reading)) return false;
-        std::array<unsigned char, 16> bytes{};
-        AddressBytes(spec.address, bytes);
-        const auto socket = std::make_tuple(IsStreamProtocol(spec.protocol), bytes, spec.port);
-        if (std::find(taken.begin(), taken.end(), socket) != taken.end()) {
+        // One socket per transport, address and port: tcp and tls share the TCP ports.
+        const auto same = [&](const ListenSpec& other) { return SameSocket(spec, other); };
+        if (std::any_of(specs.begin(), specs.end(), same)) {
             return reading.Fail(
                 *t, "another [[listen]] already takes " +
                         std::string(IsStreamProtocol(spec.protocol) ? "TCP" : "UDP") + " port " +
                         std::to_string(spec.port) + " on " + spec.address);
         }
-        taken.push_back(socket);
         specs.push_back(std::move(spec));
     }
     out.listen = std::move(specs);

@@ -22,9 +22,11 @@
 #include <QWheelEvent>
 
 #include "config/date_format.h"
+#include "config/listen_check.h"
 #include "host/app.h"
 #include "settings_ui/alert_rule_lists.h"
 #include "settings_ui/filter_editor.h"
+#include "settings_ui/listener_list.h"
 #include "settings_ui/settings_look.h"
 #include "ui_common/pictures.h"
 
@@ -162,11 +164,14 @@ CSyslogToolsOptions::CSyslogToolsOptions(CCorvaneApp& app, QWidget* parent)
         Section("Exclude filters", "excludeSection", BuildFilters(content, false), content));
     silentHosts_ = new SilentHostRules(content);
     thresholds_ = new ThresholdRules([this] { return include_.set.Rows(); }, content);
-    for (RuleList* rules : std::initializer_list<RuleList*>{silentHosts_, thresholds_}) {
+    listeners_ = new ListenerRules(content);
+    for (RuleList* rules :
+         std::initializer_list<RuleList*>{silentHosts_, thresholds_, listeners_}) {
         connect(rules, &RuleList::changed, this, &CSyslogToolsOptions::Changed);
     }
     layout->addWidget(Section("Silent hosts", "silentHostSection", silentHosts_, content));
     layout->addWidget(Section("Thresholds", "thresholdSection", thresholds_, content));
+    layout->addWidget(Section("Network", "networkSection", listeners_, content));
     layout->addStretch(1);
     setWidget(content);
 
@@ -552,6 +557,7 @@ void CSyslogToolsOptions::Load(const CCorvaneDoc& doc) {
     ShowRows(exclude_);
     silentHosts_->Load(doc.toml.silentHosts);
     thresholds_->Load(doc.toml.thresholds);
+    listeners_->Load(ListenersShown(doc.toml.listen));
     loading_ = false;
 }
 
@@ -588,6 +594,7 @@ OptionsValues CSyslogToolsOptions::Values() const {
     v.exclude = exclude_.set;
     v.silentHosts = silentHosts_->Rules();
     v.thresholds = thresholds_->Rules();
+    v.listeners = listeners_->Rules();
     return v;
 }
 

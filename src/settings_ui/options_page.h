@@ -20,12 +20,13 @@ class QTreeWidget;
 namespace corvane {
 
 class CCorvaneApp;
+class ListenerRules;
 class SilentHostRules;
 class ThresholdRules;
 
 // The options page: start-up mode, hosts display, date format, severity
 // levels, removal, popups and sound, include and exclude filters, and the
-// silent-host and threshold rules of corvane.toml. It edits its controls,
+// silent-host and threshold rules and the listeners of corvane.toml. It edits its controls,
 // two working filter sets and the rule lists; Save applies them.
 class CSyslogToolsOptions : public QScrollArea, public ISettingsPage {
     Q_OBJECT
@@ -104,6 +105,7 @@ private:
     FilterSection exclude_;
     SilentHostRules* silentHosts_;
     ThresholdRules* thresholds_;
+    ListenerRules* listeners_;
 };
 
 }  // namespace corvane
