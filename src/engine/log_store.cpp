@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 
 namespace corvane::logstore {
@@ -392,12 +393,7 @@ public:
     // After the lock is gone: the last lines and the rename reach the disk.
     void SyncCommitted() {
         ::fdatasync(file_.fd());
-        const int dir =
-            ::open(platform::FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        platform::SyncFolderOf(path_);
     }
 
 private:

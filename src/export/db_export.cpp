@@ -250,7 +250,7 @@ public:
         for (const std::string& path : paths_) {
             logstore::LineReader reader;
             if (!reader.Open(path)) continue;  // unreadable or gone: skipped
-            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string name = platform::FileNameOf(path);
             const auto day = LogFileDay(name);
             std::string_view line;
             while (reader.Next(line)) {

@@ -7,6 +7,7 @@
 #include "export/db_export_days.h"
 #include "export/db_table.h"
 #include "export/row_digest.h"
+#include "platform/paths.h"
 
 namespace corvane {
 namespace {
@@ -15,11 +16,6 @@ constexpr size_t kBatchRows = 2000;
 // Past this many new rows a full sync, bounded by its digests, costs no more
 // and keeps memory bounded.
 constexpr size_t kMostNewRows = 1'000'000;
-
-std::string FileName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // True when the table still holds the row; someone else emptied or pruned
 // it otherwise.
@@ -56,7 +52,7 @@ bool PlanFiles(const std::string& dataFolder, const DbSyncState& state,
     for (const std::string& path : logstore::ListLogFiles(dataFolder)) {
         FileToRead file;
         file.path = path;
-        file.from.name = FileName(path);
+        file.from.name = platform::FileNameOf(path);
         auto it = synced.find(file.from.name);
         if (it != synced.end()) {
             file.from = *it->second;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace corvane::platform {
@@ -75,29 +76,16 @@ bool XdgAutostart::HasEntry() {
 }
 
 bool XdgAutostart::WriteEntry(std::string* error) {
-    const std::string folder = path_.substr(0, path_.rfind('/'));
+    const std::string folder = FolderOf(path_);
     // The config folders are private to the user.
     for (size_t pos = 1; pos != std::string::npos;) {
         pos = folder.find('/', pos + 1);
         ::mkdir(folder.substr(0, pos).c_str(), 0700);
     }
-    const std::string temp = path_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << AutostartEntryText(programFolder_);
-        out.flush();
-        if (!out) {
-            if (error) *error = "cannot write " + temp + ": " + std::strerror(errno);
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
-        if (error) *error = "cannot write " + path_ + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Synced with its folder, so a crash right after log-on was switched on
+    // leaves the old entry or the new one, never an empty file.
+    return PublishFile(path_, AutostartEntryText(programFolder_), true, nullptr, error,
+                       {.mode = 0644});
 }
 
 bool XdgAutostart::RemoveEntry(std::string* error) {

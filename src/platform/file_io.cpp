@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 
 namespace corvane::platform {
@@ -67,24 +68,27 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, int& err, std:
 }
 
 bool PublishFile(const std::string& path, std::string_view bytes, bool replace, bool* existed,
-                 std::string* error) {
+                 std::string* error, const PublishOptions& options) {
     // The new file has no name until it is complete (or a locked temporary
     // one), so a crash leaves no copy of the passwords behind.
     ReplacementFile file;
-    // Settings files hold passwords: only the owner and the data folder's group read them.
-    if (!file.Create(path, 0660, error)) return false;
-    if (!WriteAll(file.fd(), bytes) || ::fsync(file.fd()) != 0) {
+    if (!file.Create(path, options.mode, error)) return false;
+    const bool sync = options.durability == Durability::kFileAndFolder;
+    if (!WriteAll(file.fd(), bytes) || (sync && ::fsync(file.fd()) != 0)) {
         if (error) *error = "cannot write " + path + ": " + Reason(errno);
         return false;
     }
     if (!file.Commit(error, replace, existed)) return false;
-    // The rename itself reaches the disk with the folder.
+    if (sync) SyncFolderOf(path);
+    return true;
+}
+
+void SyncFolderOf(const std::string& path) {
     const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
 }
 
 }  // namespace corvane::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,27 @@ bool WriteAll(int fd, std::string_view bytes);
 // is wrong.
 bool ReadRegularFile(const std::string& path, std::string& bytes, int& err, std::string* why);
 
-// Writes a new file beside `path` with mode 0660 (a ReplacementFile), syncs
-// it and puts it in place in one step, so readers see the old file or the
-// new one, never a part. With `replace` false an existing file wins and
+// How far a finished write must have reached the disk before it counts.
+enum class Durability {
+    kFileAndFolder,  // the bytes and the new name survive a crash
+    kNone,           // left to the kernel: for files a crash may lose
+};
+
+struct PublishOptions {
+    // Whatever the umask; by default only the owner and the data folder's
+    // group read it, as settings files hold passwords.
+    mode_t mode = 0660;
+    Durability durability = Durability::kFileAndFolder;
+};
+
+// Writes a new file beside `path` (a ReplacementFile), syncs it as asked
+// and puts it in place in one step, so readers see the old file or the new
+// one, never a part. With `replace` false an existing file wins and
 // `existed` is set.
 bool PublishFile(const std::string& path, std::string_view bytes, bool replace, bool* existed,
-                 std::string* error);
+                 std::string* error, const PublishOptions& options = {});
+
+// Makes a rename or a new name in the folder of `path` reach the disk.
+void SyncFolderOf(const std::string& path);
 
 }  // namespace corvane::platform

@@ -27,6 +27,12 @@ bool EnsureDataFolder(const std::string& folder, std::string* error,
 // Folder of the running program, from /proc/self/exe.
 std::string ProgramFolder();
 
+// The folder part of a path ("." when it has none, "/" for a name in the root).
+std::string FolderOf(const std::string& path);
+
+// The part of a path after its last "/" (the whole path when it has none).
+std::string FileNameOf(const std::string& path);
+
 // Joins a folder and a file name with one "/".
 std::string JoinPath(const std::string& folder, const std::string& name);
 

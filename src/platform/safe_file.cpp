@@ -62,12 +62,6 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 ReplacementFile::~ReplacementFile() {
     Discard();
 }

@@ -16,9 +16,6 @@ namespace corvane::platform {
 // kind of file, EMLINK for a second name.
 int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0660);
 
-// The folder part of a path ("." when it has none).
-std::string FolderOf(const std::string& path);
-
 // A new file that takes the place of `target` in one step. It is made in the
 // target's folder without a name (O_TMPFILE) where the file system allows it,
 // else under "<target>.tmpXXXXXX"; either way it holds an flock while it

@@ -1,6 +1,5 @@
 #include "platform/service_control.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/command_runner.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace corvane::platform {
@@ -36,29 +36,6 @@ std::string UnitWord(const std::string& word) {
         }
     }
     return quote ? "\"" + escaped + "\"" : escaped;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    bool ok = fd >= 0;
-    if (ok) ok = ::fchmod(fd, 0644) == 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    if (fd >= 0) ::close(fd);
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        if (error) *error = "cannot write " + path + ": " + std::strerror(saved ? saved : errno);
-        ::unlink(temp.c_str());
-    }
-    return ok;
 }
 
 bool Run(const std::vector<std::string>& argv, std::string* error) {
@@ -146,7 +123,9 @@ bool SystemdServiceControl::RequestReload(std::string* error) {
 
 bool SystemdServiceControl::InstallService(std::string* error) {
     if (!options_.asRoot) return RunHelper(kInstallUnitWord, error);
-    if (!WriteFileAtomically(UnitPath(), UnitFileText(options_.programFolder), error)) return false;
+    if (!PublishFile(UnitPath(), UnitFileText(options_.programFolder), true, nullptr, error,
+                     {.mode = 0644}))
+        return false;
     if (!Systemctl("daemon-reload", error) || !Systemctl("enable", error)) {
         // Half an install would leave a unit systemd may load later.
         ::unlink(UnitPath().c_str());

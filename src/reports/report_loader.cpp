@@ -5,20 +5,14 @@
 #include <unordered_set>
 
 #include "engine/log_store.h"
+#include "platform/paths.h"
 
 namespace corvane {
-namespace {
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 std::vector<std::string> LogNames(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& path : logstore::ListLogFiles(folder)) names.push_back(BaseName(path));
+    for (const auto& path : logstore::ListLogFiles(folder))
+        names.push_back(platform::FileNameOf(path));
     return names;
 }
 
@@ -33,7 +27,8 @@ ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& sto
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) continue;
         total += static_cast<uint64_t>(st.st_size);
-        if (selected.count(BaseName(path))) selectedBytes += static_cast<uint64_t>(st.st_size);
+        if (selected.count(platform::FileNameOf(path)))
+            selectedBytes += static_cast<uint64_t>(st.st_size);
     }
     data.Reserve(selectedBytes);
 
@@ -51,7 +46,7 @@ ReportData LoadReport(const ReportRequest& request, const std::atomic<bool>& sto
 
     for (const auto& path : files) {
         if (stop.load(std::memory_order_relaxed)) break;
-        if (!selected.count(BaseName(path))) continue;
+        if (!selected.count(platform::FileNameOf(path))) continue;
         // Read in chunks without a lock: the engine goes on appending.
         logstore::LineReader reader;
         if (!reader.Open(path)) continue;
