@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
+#include "platform/unix_socket.h"
 
 namespace corvane {
 
@@ -30,19 +31,8 @@ bool MonitorClient::Connect() {
                               .count();
     if (now - lastAttempt_ < 250) return false;
     lastAttempt_ = now;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = platform::ConnectUnix(path_, SOCK_SEQPACKET | SOCK_NONBLOCK);
     if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path_.size() >= sizeof addr.sun_path) {
-        ::close(fd);
-        return false;
-    }
-    std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return false;
-    }
     fd_ = fd;
     return true;
 }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "monitor/monitor_context.h"
+#include "platform/paths.h"
 #include "platform/safe_file.h"
 #include "platform/stop_signal.h"
+#include "platform/unix_socket.h"
 
 namespace corvane {
 
@@ -21,28 +23,12 @@ namespace {
 // Larger than any datagram the engine accepts, so no message is ever cut.
 constexpr size_t kMessageBuffer = 70000;
 
-bool FillAddress(const std::string& path, sockaddr_un& addr) {
-    addr = {};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // True when something accepts connections on the path right now.
 bool SomeoneListens(const std::string& path) {
-    sockaddr_un addr;
-    if (!FillAddress(path, addr)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = platform::ConnectUnix(path, SOCK_SEQPACKET);
     if (fd < 0) return false;
-    const bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
-    return live;
-}
-
-std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return true;
 }
 
 }  // namespace
@@ -65,9 +51,9 @@ bool CSyslogScanThread::Start(std::string* error) {
         if (error) *error = why;
         return false;
     };
-    sockaddr_un addr;
     const std::string temp = path_ + "." + std::to_string(::getpid()) + ".new";
-    if (!FillAddress(temp, addr)) return fail("the monitor socket path " + path_ + " is too long");
+    if (!platform::UnixAddressOf(temp))
+        return fail("the monitor socket path " + path_ + " is too long");
 
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0) {
@@ -77,23 +63,18 @@ bool CSyslogScanThread::Start(std::string* error) {
             return fail("another Corvane window already listens on " + path_);
     }
     struct stat folder {};
-    if (::stat(Folder(path_).c_str(), &folder) == 0) folderGid_ = folder.st_gid;
+    if (::stat(platform::FolderOf(path_).c_str(), &folder) == 0) folderGid_ = folder.st_gid;
 
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return fail(std::string("cannot create the monitor socket: ") + std::strerror(errno));
     ::unlink(temp.c_str());
     // Bound under a private name and renamed over the old path, so the path
     // never names a half-made socket and a stale one is replaced in one step.
-    // The mode is set on the socket first (bind applies only the umask to it)
-    // and then on the file without following a link: the group may write the
-    // folder and could have put one under the private name.
-    if (::fchmod(fd, 0660) != 0 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        !platform::SetOwnSocketMode(temp, 0660) || ::listen(fd, 16) != 0 ||
+    // The mode is set again on the file without following a link: the group
+    // may write the folder and could have put one under the private name.
+    const int fd = platform::ListenUnix(temp, SOCK_SEQPACKET, 0660, 16);
+    if (fd < 0 || !platform::SetOwnSocketMode(temp, 0660) ||
         ::rename(temp.c_str(), path_.c_str()) != 0) {
         const std::string why = std::strerror(errno);
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
         return fail("cannot listen on " + path_ + ": " + why);
     }

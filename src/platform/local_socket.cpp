@@ -12,21 +12,11 @@
 #include <cstring>
 
 #include "platform/safe_file.h"
+#include "platform/unix_socket.h"
 
 namespace corvane::platform {
 
 namespace {
-
-bool Address(const std::string& path, sockaddr_un* addr, std::string* error) {
-    *addr = {};
-    addr->sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr->sun_path) {
-        if (error) *error = "socket path too long: " + path;
-        return false;
-    }
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 bool WaitReadable(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
@@ -49,40 +39,31 @@ bool ReadMessage(int fd, int timeoutMs, std::string* text) {
 }  // namespace
 
 int ListenLocal(const std::string& path, std::string* error) {
-    sockaddr_un addr;
-    if (!Address(path, &addr, error)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        if (error) *error = std::string("socket: ") + std::strerror(errno);
+    if (!UnixAddressOf(path)) {
+        if (error) *error = "socket path too long: " + path;
         return -1;
     }
     ::unlink(path.c_str());  // the caller holds the lock, so a socket file left here is stale
-    // Only the owner connects (root passes anyway): the mode is set on the
-    // socket before bind, which applies no more than the umask to it.
-    if (::fchmod(fd, 0600) != 0 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-        if (error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return -1;
-    }
+    // Only the owner connects (root passes anyway).
+    const int fd = ListenUnix(path, SOCK_SEQPACKET, 0600, 8);
+    if (fd < 0 && error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
     return fd;
 }
 
 bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
               std::string* reply, std::string* error, bool* listening) {
-    sockaddr_un addr;
-    if (!Address(path, &addr, error)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (error) *error = std::string("socket: ") + std::strerror(errno);
+    if (!UnixAddressOf(path)) {
+        if (error) *error = "socket path too long: " + path;
         return false;
     }
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!ok && error) *error = "cannot reach " + path + ": " + std::strerror(errno);
-    if (listening) *listening = ok;
-    if (ok)
-        ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-             static_cast<ssize_t>(request.size());
+    const int fd = ConnectUnix(path, SOCK_SEQPACKET);
+    if (listening) *listening = fd >= 0;
+    if (fd < 0) {
+        if (error) *error = "cannot reach " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(request.size());
     std::string answer;
     if (ok) {
         ok = ReadMessage(fd, timeoutMs, &answer);

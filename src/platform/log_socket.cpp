@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/unix_socket.h"
+
 namespace corvane::platform {
 
 std::string SystemLogSocketPath() {
@@ -18,14 +20,11 @@ std::string SystemLogSocketPath() {
 
 bool SendToSystemLog(const std::string& entry, std::string* error) {
     const std::string path = SystemLogSocketPath();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    const auto address = UnixAddressOf(path);
+    if (!address) {
         if (error) *error = "socket path too long: " + path;
         return false;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const auto* sa = reinterpret_cast<const sockaddr*>(&addr);
 
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -35,7 +34,8 @@ bool SendToSystemLog(const std::string& entry, std::string* error) {
     // A stalled log daemon must not hold the worker for good.
     timeval timeout{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    ssize_t sent = sendto(fd, entry.data(), entry.size(), MSG_NOSIGNAL, sa, sizeof addr);
+    ssize_t sent =
+        sendto(fd, entry.data(), entry.size(), MSG_NOSIGNAL, address->get(), address->length);
     int err = errno;
     close(fd);
     if (sent >= 0) return true;
@@ -44,11 +44,9 @@ bool SendToSystemLog(const std::string& entry, std::string* error) {
         return false;
     }
 
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || connect(fd, sa, sizeof addr) != 0) {
-        err = errno;
-        if (fd >= 0) close(fd);
-        if (error) *error = path + ": " + std::strerror(err);
+    fd = ConnectUnix(path, SOCK_STREAM);
+    if (fd < 0) {
+        if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
     std::string framed = entry;
