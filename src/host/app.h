@@ -18,6 +18,7 @@
 namespace corvane {
 
 class EngineRunner;
+class FirewallStep;
 struct EngineWiring;
 namespace platform {
 class IServiceControl;
@@ -70,6 +71,8 @@ public:
     // the interface process (tests put in fakes); not owned. Null: none.
     platform::IServiceControl* serviceControl = nullptr;
     platform::IAutostart* autostart = nullptr;
+    // The firewall step of the window's own engine; null when there is none.
+    FirewallStep* firewall = nullptr;
     // Tests change the engine's wiring here before it starts; null: none.
     std::function<void(EngineWiring&)> adjustEngine;
 

@@ -10,6 +10,7 @@
 #include "engine/filters.h"
 #include "forward/forward_state.h"
 #include "host/app.h"
+#include "host/firewall_step.h"
 
 namespace corvane {
 
@@ -99,6 +100,7 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
     s.banner = s.receiving ? kBannerTexts[s.level] : kNotReceivingBanner;
     if (!s.receiving) s.level = std::max(s.level, 1);
     s.filterWarning = ExcludeAllWarning(*settings);
+    if (app.firewall) s.firewall = FirewallWarning(app.firewall->Closed());
     s.excludedToday = app.ExcludedOn(LocalDayText(std::time(nullptr)));
     s.excludedShown = !settings->excludeFilters.empty() || s.excludedToday != 0;
     s.actions = settings->actions.empty() ? "Do not use actions" : "Actions enabled";

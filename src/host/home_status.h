@@ -22,6 +22,7 @@ struct HomeStatus {
     std::string monitor;
     MonitorOffer offer = MonitorOffer::None;
     std::string filterWarning;  // an exclude filter drops every event; empty when none
+    std::string firewall;       // ports the firewall blocks; empty when none
     // Events the exclude filters dropped today; shown while exclude filters
     // are set or the count is not zero.
     uint64_t excludedToday = 0;

@@ -2,7 +2,8 @@
 
 namespace corvane {
 
-// The elevated helper run "corvane /install-unit" or "corvane /remove-unit"
+// The elevated helper runs "corvane /install-unit", "corvane /remove-unit"
+// and "corvane /open-firewall PORT..."
 // (what an unprivileged window starts through pkexec, also usable by hand as
 // root). Returns true with the exit code in *exitCode when argv is such a run;
 // false when it is an ordinary start.

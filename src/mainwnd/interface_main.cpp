@@ -15,6 +15,7 @@
 #include "config/toml_file.h"
 #include "host/app.h"
 #include "host/engine_keeper.h"
+#include "host/firewall_step.h"
 #include "host/service_presence.h"
 #include "host/startup_load.h"
 #include "mainwnd/color_scheme.h"
@@ -155,7 +156,21 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         app.SetEngineFailed([&frame](const std::string&) {
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
-        app.SetEngineListenersChanged([&frame] {
+    }
+    // The window's engine opens its ports in the firewall as the service
+    // does. Started at log-on it never asks for a password by itself; the
+    // home page offers to.
+    std::unique_ptr<FirewallStep> firewall;
+    if (ownEngine) {
+        FirewallStep::Options options;
+        options.askFirst = mode == RunMode::Interactive;
+        firewall = std::make_unique<FirewallStep>(app, options);
+        firewall->onChanged = [&frame] {
+            QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
+        };
+        app.firewall = firewall.get();
+        app.SetEngineListenersChanged([&frame, step = firewall.get()] {
+            step->Update();
             QMetaObject::invokeMethod(&frame, [&frame] { frame.HomePage()->RefreshHomePage(); });
         });
     }
@@ -217,6 +232,7 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     const int rc = qapp.exec();
     app.monitorStop.Set();
     app.StopEngineThread(2000);
+    app.firewall = nullptr;
     monitor.Join();
     return rc;
 }

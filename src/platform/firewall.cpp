@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/command_runner.h"
 
 namespace corvane::platform {
@@ -17,13 +20,69 @@ std::string Outcome(const std::string& tool, const std::string& port,
     return tool + ": could not allow " + port + ": " + DescribeFailure(argv, result);
 }
 
+bool FirewalldRuns() {
+    return RunCommand({"firewall-cmd", "--state"}, kTimeoutMs).Succeeded();
+}
+
+// ufw keeps "ENABLED=yes" in a file every user may read.
+bool UfwEnabled() {
+    std::ifstream conf("/etc/ufw/ufw.conf");
+    for (std::string line; std::getline(conf, line);) {
+        if (line.rfind("ENABLED=yes", 0) == 0) return true;
+    }
+    return false;
+}
+
+// "514/udp   ALLOW IN   Anywhere": a rule that lets the port in.
+bool UfwAllows(const std::string& status, const std::string& port) {
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(port + " ", 0) == 0 && line.find("ALLOW") != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool IsFirewallPort(const std::string& text) {
+    const size_t slash = text.find('/');
+    if (slash == 0 || slash == std::string::npos || slash > 5) return false;
+    const std::string transport = text.substr(slash + 1);
+    if (transport != "udp" && transport != "tcp") return false;
+    int port = 0;
+    for (size_t i = 0; i < slash; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        port = port * 10 + (text[i] - '0');
+    }
+    return port >= 1 && port <= 65535;
+}
+
+std::vector<std::string> ClosedFirewallPorts(const std::vector<std::string>& ports) {
+    std::vector<std::string> closed;
+    if (ports.empty()) return closed;
+    if (FirewalldRuns()) {
+        for (const std::string& port : ports) {
+            if (!RunCommand({"firewall-cmd", "--query-port=" + port}, kTimeoutMs).Succeeded()) {
+                closed.push_back(port);
+            }
+        }
+        return closed;
+    }
+    const CommandResult ufw = RunCommand({"ufw", "status"}, kTimeoutMs);
+    if (!ufw.started) return closed;
+    if (!ufw.Succeeded()) return UfwEnabled() ? ports : closed;
+    if (ufw.output.rfind("Status: active", 0) != 0) return closed;
+    for (const std::string& port : ports) {
+        if (!UfwAllows(ufw.output, port)) closed.push_back(port);
+    }
+    return closed;
+}
 
 std::vector<std::string> AddFirewallExceptions(const std::vector<std::string>& ports) {
     std::vector<std::string> lines;
     if (::geteuid() != 0 || ports.empty()) return lines;
 
-    if (RunCommand({"firewall-cmd", "--state"}, kTimeoutMs).Succeeded()) {
+    if (FirewalldRuns()) {
         for (const std::string& port : ports) {
             if (RunCommand({"firewall-cmd", "--query-port=" + port}, kTimeoutMs).Succeeded()) {
                 continue;

@@ -121,3 +121,37 @@ TEST(Firewall, MissingOrFailingToolsNeverStopTheStart) {
         EXPECT_NE(lines[0].find("ALREADY_ENABLED"), std::string::npos) << lines[0];
     }
 }
+
+TEST(Firewall, FindsThePortsTheFirewallBlocksWithoutChangingIt) {
+    const std::vector<std::string> ports = {"514/udp", "6514/tcp"};
+    {
+        FakeTools tools;
+        AddFirewallCmd(tools);
+        tools.SetFlag("running", true);
+        EXPECT_EQ(platform::ClosedFirewallPorts(ports), ports);
+        tools.SetFlag("open", true);
+        EXPECT_TRUE(platform::ClosedFirewallPorts(ports).empty());
+        for (const std::string& call : tools.Calls()) {
+            EXPECT_EQ(call.find("--add-port"), std::string::npos) << call;
+        }
+    }
+    struct Case {
+        const char* status;
+        std::vector<std::string> closed;
+    };
+    const Case cases[] = {
+        {"Status: active\n\nTo      Action      From\n--      ------      ----\n"
+         "514/udp                    ALLOW       Anywhere\n"
+         "514/udp (v6)               ALLOW       Anywhere (v6)\n"
+         "6514/tcp                   DENY        Anywhere\n",
+         {"6514/tcp"}},
+        {"Status: inactive", {}},
+    };
+    for (const Case& c : cases) {
+        FakeTools tools;
+        AddUfw(tools, c.status);
+        EXPECT_EQ(platform::ClosedFirewallPorts(ports), c.closed) << c.status;
+    }
+    FakeTools none;  // no firewall programs at all
+    EXPECT_TRUE(platform::ClosedFirewallPorts(ports).empty());
+}

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "host/app.h"
+#include "host/firewall_step.h"
 #include "host/home_status.h"
 #include "monitor/ui/sparkline.h"
 #include "ui_common/pictures.h"
@@ -91,6 +92,18 @@ CSyslogHomeDlg::CSyslogHomeDlg(CCorvaneApp& app, QWidget* parent) : QWidget(pare
     filterWarning_ = AddLabel("", "filterWarning", true);
     filterWarning_->setWordWrap(true);
     filterWarning_->hide();
+    firewallWarning_ = AddLabel("", "firewallWarning", true);
+    firewallWarning_->setWordWrap(true);
+    firewallWarning_->hide();
+    openFirewall_ = new QPushButton("Open ports", this);
+    openFirewall_->setObjectName("openFirewallButton");
+    openFirewall_->setToolTip(
+        "Let these ports through the firewall (asks for the administrator's "
+        "password).");
+    openFirewall_->hide();
+    connect(openFirewall_, &QPushButton::clicked, this, [this] {
+        if (app_.firewall) app_.firewall->OpenClosed();
+    });
     // Forwarding changes without events arriving (a target goes down).
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] {
@@ -163,6 +176,10 @@ void CSyslogHomeDlg::RefreshHomePage() {
     startService_->setVisible(s.offer == MonitorOffer::StartService);
     filterWarning_->setText(QString::fromStdString(s.filterWarning));
     filterWarning_->setVisible(!s.filterWarning.empty());
+    firewallWarning_->setStyleSheet(problem);
+    firewallWarning_->setText(QString::fromStdString(s.firewall));
+    firewallWarning_->setVisible(!s.firewall.empty());
+    openFirewall_->setVisible(!s.firewall.empty());
     excludedValue_->setText(QString::number(s.excludedToday));
     excludedLabel_->setVisible(s.excludedShown);
     excludedValue_->setVisible(s.excludedShown);
@@ -247,6 +264,14 @@ void CSyslogHomeDlg::LayOutStatus() {
         const int h = std::max(17, filterWarning_->heightForWidth(W - 70));
         top -= h + 4;
         filterWarning_->setGeometry(13, top, W - 70, h);
+    }
+    if (firewallWarning_->isVisibleTo(this)) {
+        const QSize button = openFirewall_->sizeHint();
+        const int w = std::max(100, W - 70 - button.width() - 8);
+        const int h = std::max(button.height(), firewallWarning_->heightForWidth(w));
+        top -= h + 4;
+        firewallWarning_->setGeometry(13, top, w, h);
+        openFirewall_->setGeometry(13 + w + 8, top, button.width(), button.height());
     }
     update();
 }

@@ -52,6 +52,8 @@ private:
     QPushButton* startReceiving_ = nullptr;
     QPushButton* startService_ = nullptr;
     QLabel* filterWarning_ = nullptr;
+    QLabel* firewallWarning_ = nullptr;
+    QPushButton* openFirewall_ = nullptr;
     QLabel* excludedLabel_ = nullptr;
     QLabel* excludedValue_ = nullptr;
     QRect statusFrame_;
