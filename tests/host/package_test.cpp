@@ -26,7 +26,8 @@ TEST(Package, DebHoldsProgramUnitEntriesHelpAndSetsUpTheSystem) {
           "./usr/share/applications/corvane.desktop",
           "./usr/share/corvane/corvane-autostart.desktop",
           "./usr/share/icons/hicolor/scalable/apps/corvane.svg", "./usr/share/corvane/help/",
-          "./etc/pam.d/corvane", "./usr/share/polkit-1/rules.d/50-corvane.rules"}) {
+          "./etc/pam.d/corvane", "./usr/share/polkit-1/rules.d/50-corvane.rules",
+          "./usr/share/doc/corvane/examples/corvane.toml"}) {
         EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
     }
     // The unit is shipped for reference, never where systemd would load it.
