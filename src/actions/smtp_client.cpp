@@ -100,8 +100,9 @@ bool SendEnvelope(Session& s, const SmtpSettings& cfg, const std::string& recipi
         s.Fail("no sender address is set");
         return false;
     }
-    std::string message = ComposeHeaders(sender, recipient, subject, std::time(nullptr));
-    message += EncodeBody(body);
+    const bool ascii = IsAscii(body);
+    std::string message = ComposeHeaders(sender, recipient, subject, std::time(nullptr), !ascii);
+    message += ascii ? EncodeBody(body) : EncodeBodyBase64(body);
     message += "\r\n\r\n.\r\n";
     return s.Send("MAIL FROM:<" + sender + ">\r\n", "MAIL FROM") && s.Expect(250, "MAIL FROM") &&
            s.Send("RCPT TO:<" + recipient + ">\r\n", "RCPT TO") && s.Expect(250, "RCPT TO") &&

@@ -1,7 +1,10 @@
 #include "actions/smtp_message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "actions/base64.h"
 
 namespace corvane::smtp {
 namespace {
@@ -24,6 +27,29 @@ std::string FoldHeaderLine(std::string line) {
         }
     }
     return out + line;
+}
+
+// Raw bytes of one RFC 2047 encoded word: 40 encode to 56 characters, so the
+// word "=?UTF-8?B?...?=" stays within 75 and its line within 78.
+constexpr size_t kWordBytes = 40;
+
+// A Subject with characters beyond ASCII as RFC 2047 encoded words, one a
+// line, never splitting a UTF-8 sequence.
+std::string EncodedSubject(std::string_view text) {
+    std::string out = "Subject:";
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = std::min(text.size(), i + kWordBytes);
+        // Back off to the start of a character.
+        while (end < text.size() && end > i + 1 &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        if (i > 0) out += "\r\n";
+        out += " =?UTF-8?B?" + EncodeBase64(text.substr(i, end - i)) + "?=";
+        i = end;
+    }
+    return out;
 }
 
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -54,19 +80,36 @@ std::string StripLineBreaks(std::string_view text) {
     return out;
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string ComposeHeaders(std::string_view sender, std::string_view recipient,
-                           std::string_view subject, std::time_t now) {
+                           std::string_view subject, std::time_t now, bool utf8Body) {
     std::string subjectText = StripLineBreaks(subject);
     std::string h;
     h += "Date: " + FormatMailDate(now) + "\r\n";
     h += "From:  <" + StripLineBreaks(sender) + ">\r\n";
     h += "X-Priority: 3 (Normal)\r\n";
     h += "To: <" + StripLineBreaks(recipient) + ">\r\n";
-    h += subjectText.empty() ? std::string("Subject:  \r\n")
-                             : FoldHeaderLine("Subject: " + subjectText) + "\r\n";
+    if (subjectText.empty()) {
+        h += "Subject:  \r\n";
+    } else if (IsAscii(subjectText)) {
+        h += FoldHeaderLine("Subject: " + subjectText) + "\r\n";
+    } else {
+        h += EncodedSubject(subjectText) + "\r\n";
+    }
     h += "MIME-Version: 1.0\r\n";
-    h += "Content-type: text/plain; charset=\"US-ASCII\"\r\n";
-    h += "Content-Transfer-Encoding: 7bit\r\n";
+    if (utf8Body) {
+        h += "Content-type: text/plain; charset=\"UTF-8\"\r\n";
+        h += "Content-Transfer-Encoding: base64\r\n";
+    } else {
+        h += "Content-type: text/plain; charset=\"US-ASCII\"\r\n";
+        h += "Content-Transfer-Encoding: 7bit\r\n";
+    }
     h += "\r\n";
     return h;
 }
@@ -95,6 +138,27 @@ std::string EncodeBody(std::string_view body) {
         }
         out += c;
         ++column;
+    }
+    return out;
+}
+
+std::string EncodeBodyBase64(std::string_view body) {
+    // Line ends become CR LF first, so the text decodes as the mail's lines.
+    std::string lines;
+    lines.reserve(body.size() + body.size() / 32);
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' || body[i] == '\n') {
+            if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+            lines += "\r\n";
+        } else {
+            lines += body[i];
+        }
+    }
+    const std::string encoded = EncodeBase64(lines);
+    std::string out;
+    for (size_t i = 0; i < encoded.size(); i += 76) {
+        if (i > 0) out += "\r\n";
+        out += encoded.substr(i, 76);
     }
     return out;
 }

@@ -122,7 +122,9 @@ bool ArchiveReader::Text(std::string& text) {
     std::string_view bytes;
     if (!Take(static_cast<size_t>(wide ? length * 2 : length), bytes)) return false;
     if (!wide) {
-        text.assign(bytes);
+        // Earlier builds of Corvane stored UTF-8 in the narrow form; the code
+        // page's own texts are almost never valid UTF-8 beyond ASCII.
+        text = IsMultiByteUtf8(bytes) ? std::string(bytes) : CodePageToUtf8(bytes);
         return true;
     }
     std::u16string units(static_cast<size_t>(length), u'\0');
@@ -130,7 +132,7 @@ bool ArchiveReader::Text(std::string& text) {
         units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                          static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
     }
-    text = WideToCodePage(units);
+    text = WideToUtf8(units);
     return true;
 }
 

@@ -16,8 +16,8 @@ public:
     ArchiveReader(std::string_view bytes, std::vector<std::string> knownClasses);
 
     bool Int(int32_t& value);
-    // Takes a text in any of its length forms; the wide form is converted to
-    // the single-byte code page.
+    // Takes a text in any of its length forms, as UTF-8: the narrow form is
+    // Windows-1252, the wide form UTF-16.
     bool Text(std::string& text);
     bool Count(uint32_t& count);
     bool TextList(std::vector<std::string>& texts);

@@ -1,5 +1,6 @@
 #include "config/archive_writer.h"
 
+#include "config/archive_codepage.h"
 #include "config/archive_tags.h"
 
 namespace corvane {
@@ -18,8 +19,7 @@ void ArchiveWriter::Int(int32_t value) {
     Dword(static_cast<uint32_t>(value));
 }
 
-void ArchiveWriter::Text(std::string_view text) {
-    const size_t length = text.size();
+void ArchiveWriter::Length(size_t length) {
     if (length < 0xFF) {
         Byte(static_cast<uint8_t>(length));
     } else if (length < 0xFFFE) {
@@ -30,7 +30,22 @@ void ArchiveWriter::Text(std::string_view text) {
         Word(0xFFFF);
         Dword(static_cast<uint32_t>(length));
     }
-    out_.append(text);
+}
+
+void ArchiveWriter::Text(std::string_view text) {
+    std::string narrow;
+    if (Utf8ToCodePage(text, narrow) && !IsMultiByteUtf8(narrow)) {
+        Length(narrow.size());
+        out_.append(narrow);
+        return;
+    }
+    // The wide form holds what the code page lacks, and texts whose
+    // code-page bytes would read back as UTF-8.
+    const std::u16string units = Utf8ToWide(text);
+    Byte(0xFF);
+    Word(0xFFFE);
+    Length(units.size());
+    for (char16_t unit : units) Word(unit);
 }
 
 void ArchiveWriter::Count(size_t count) {

@@ -13,6 +13,8 @@ namespace corvane {
 class ArchiveWriter {
 public:
     void Int(int32_t value);
+    // A UTF-8 text, in the code page when every character has a byte there,
+    // otherwise in the wide form.
     void Text(std::string_view text);
     void Count(size_t count);
     void TextList(const std::vector<std::string>& texts);
@@ -27,6 +29,7 @@ private:
     void Byte(uint8_t value) { out_.push_back(static_cast<char>(value)); }
     void Word(uint16_t value);
     void Dword(uint32_t value);
+    void Length(size_t length);
 
     std::string out_;
     uint32_t nextIndex_ = 1;

@@ -2,7 +2,11 @@
 // a CA made at test time, AUTH LOGIN and PLAIN.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "action_test_util.h"
 #include "actions/smtp_client.h"
+#include "platform/command_runner.h"
 #include "smtp_test_peers.h"
 
 using namespace corvane;
@@ -103,4 +107,41 @@ TEST(SmtpAiosmtpd, ConcurrentDeliveriesShareNothing) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(delivered.load(), 6);
     EXPECT_TRUE(server.WaitForMails(6, 5000));
+}
+
+// A subject and body beyond ASCII read back as written by a mail reader:
+// Python's email package decodes the stored message (the body's lines end in
+// CR LF, the canonical form of text, which a reader makes local).
+TEST(SmtpAiosmtpd, Utf8SubjectAndBodyDecodeAsWritten) {
+    AiosmtpdServer server({});
+    auto s = LocalSettings(server.port());
+    std::string subject = "St\u00F6rung: \u00DCberlast 5\u20AC \u65E5\u672C\u8A9E";
+    for (int i = 0; i < 20; ++i) subject += " \u00E4\u00F6\u00FC" + std::to_string(i);
+    const std::string body = "Gr\u00FC\u00DFe\n.\n\u20AC 100\nend";
+    auto result = SendMail(s, "ops@example.com", subject, body);
+    ASSERT_TRUE(result.delivered) << result.text;
+    ASSERT_TRUE(server.WaitForMails(1, 5000));
+    const std::string content = server.Mails().at(0).content;
+    // Every header line is ASCII and within 78 characters.
+    const std::string head = content.substr(0, content.find("\r\n\r\n"));
+    size_t start = 0;
+    for (size_t end; start < head.size(); start = end + 2) {
+        end = head.find("\r\n", start);
+        if (end == std::string::npos) end = head.size();
+        EXPECT_LE(end - start, 78u) << head.substr(start, end - start);
+        for (size_t i = start; i < end; ++i) ASSERT_LT(static_cast<unsigned char>(head[i]), 0x80);
+    }
+    corvane::testing::TempDir dir;
+    const std::string eml = (dir.path / "mail.eml").string();
+    std::ofstream(eml, std::ios::binary) << content;
+    const auto decoded =
+        platform::RunCommand({"python3", "-c",
+                              "import email, email.policy, sys\n"
+                              "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), "
+                              "policy=email.policy.default)\n"
+                              "sys.stdout.buffer.write((m['subject'] + '\\n---\\n' + "
+                              "m.get_content().replace('\\r\\n', '\\n')).encode())\n",
+                              eml});
+    ASSERT_TRUE(decoded.Succeeded()) << decoded.errorText;
+    EXPECT_EQ(decoded.output, subject + "\n---\nGr\u00FC\u00DFe\n.\n\u20AC 100\nend");
 }

@@ -41,14 +41,16 @@ TEST(ArchiveText, LengthFormsAreWrittenAndReadBack) {
     }
 }
 
-TEST(ArchiveText, BytesAreKeptAsTheyAre) {
-    const std::string text("a\0b\xE9\xFF", 5);
-    ArchiveWriter w;
-    w.Text(text);
-    ArchiveReader r(w.Bytes(), {});
+TEST(ArchiveText, CodePageBytesReadAsUtf8AndAreWrittenBack) {
+    // Control bytes, an e-acute and a y-diaeresis in the code page.
+    const std::string bytes("a\0b\xE9\xFF", 5);
+    ArchiveReader r(Bytes().B(5).s + bytes, {});
     std::string back;
     ASSERT_TRUE(r.Text(back));
-    EXPECT_EQ(back, text);
+    EXPECT_EQ(back, std::string("a\0b\u00E9\u00FF", 7));
+    ArchiveWriter w;
+    w.Text(back);
+    EXPECT_EQ(w.Bytes(), Bytes().B(5).s + bytes);
 }
 
 Bytes WideUnits(Bytes b, std::u16string_view units) {
@@ -56,21 +58,22 @@ Bytes WideUnits(Bytes b, std::u16string_view units) {
     return b;
 }
 
-TEST(ArchiveText, WideFormIsConvertedToTheCodePage) {
+TEST(ArchiveText, WideFormIsReadAsUtf8) {
     struct Case {
         std::string bytes;
         std::string expected;
     };
     const std::u16string longText(300, u'\u00E9');
+    std::string longUtf8;
+    for (int i = 0; i < 300; ++i) longUtf8 += "\u00E9";
     const Case cases[] = {
         {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0), u"").s, ""},
-        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"h\u00E9llo").s, "h\xE9llo"},
-        // Euro sign and the other characters of bytes 0x80 to 0x9F.
-        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(3), u"\u20AC\u2122\u0178").s, "\x80\x99\x9F"},
-        // No single-byte form: one "?" per character, a surrogate pair included.
-        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"a\u0100\U0001F600b").s, "a??b"},
-        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(2), u"\xD800x").s, "?x"},
-        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(300), longText).s, std::string(300, '\xE9')},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"h\u00E9llo").s, "h\u00E9llo"},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(3), u"\u20AC\u2122\u0178").s, "\u20AC\u2122\u0178"},
+        // Beyond the code page, a surrogate pair included; an unpaired one is U+FFFD.
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(5), u"a\u0100\U0001F600b").s, "a\u0100\U0001F600b"},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(2), u"\xD800x").s, "\uFFFDx"},
+        {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(300), longText).s, longUtf8},
         {WideUnits(Bytes().B(0xFF).W(0xFFFE).B(0xFF).W(0xFFFF).D(2), u"ok").s, "ok"},
     };
     for (const Case& c : cases) {
@@ -78,8 +81,40 @@ TEST(ArchiveText, WideFormIsConvertedToTheCodePage) {
         std::string back;
         ASSERT_TRUE(r.Text(back)) << r.Error();
         EXPECT_EQ(back, c.expected);
-        EXPECT_EQ(r.Offset(), c.bytes.size());
     }
+}
+
+TEST(ArchiveText, Utf8TextsRoundTripInTheirSmallestForm) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // ASCII and the code page's characters stay narrow, byte for byte.
+        {"plain", Bytes().B(5).s + "plain"},
+        {"\u00E4rger \u00E9t\u00E9 5\u20AC", Bytes().B(12).s + "\xE4rger \xE9t\xE9 5\x80"},
+        // A character the code page lacks takes the wide form.
+        {"\u0416\u20AC", WideUnits(Bytes().B(0xFF).W(0xFFFE).B(2), u"\u0416\u20AC").s},
+        // Code-page bytes that would read back as UTF-8 take it too.
+        {"\u00C3\u00A4", WideUnits(Bytes().B(0xFF).W(0xFFFE).B(2), u"\u00C3\u00A4").s},
+    };
+    for (const Case& c : cases) {
+        ArchiveWriter w;
+        w.Text(c.text);
+        EXPECT_EQ(w.Bytes(), c.bytes) << c.text;
+        ArchiveReader r(w.Bytes(), {});
+        std::string back;
+        ASSERT_TRUE(r.Text(back)) << r.Error();
+        EXPECT_EQ(back, c.text);
+    }
+    // A file that an earlier build wrote with UTF-8 in the narrow form.
+    ArchiveReader old(Bytes().B(6).s +
+                          "\xC3\x9C"
+                          "berl",
+                      {});
+    std::string back;
+    ASSERT_TRUE(old.Text(back));
+    EXPECT_EQ(back, "\u00DCberl");
 }
 
 TEST(ArchiveText, LengthBeyondTheBytesFailsCleanly) {
@@ -224,15 +259,16 @@ TEST(ArchiveTags, ReaderRejectsWhatTheWriterNeverWrites) {
     }
 }
 
-TEST(ArchiveCodePage, LatinCharactersKeepTheirByte) {
-    std::u16string all;
-    for (char16_t c = 0; c < 0x80; ++c) all.push_back(c);
-    for (char16_t c = 0xA0; c <= 0xFF; ++c) all.push_back(c);
-    const std::string bytes = WideToCodePage(all);
-    ASSERT_EQ(bytes.size(), all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        EXPECT_EQ(static_cast<unsigned char>(bytes[i]), all[i]);
+TEST(ArchiveCodePage, EveryByteMapsToOneCharacterAndBack) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = CodePageToUtf8(byte);
+        std::string again;
+        EXPECT_TRUE(Utf8ToCodePage(utf8, again)) << b;
+        EXPECT_EQ(again, byte) << b;
+        EXPECT_EQ(WideToUtf8(Utf8ToWide(utf8)), utf8) << b;
     }
+    EXPECT_EQ(CodePageToUtf8("\x80\x99\x9F"), "\u20AC\u2122\u0178");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ CCorvaneDoc Populated() {
     d.smtpSender = "corvane@example.org";
     d.smtpTimeout = "10";
     d.smtpUser = "user";
-    d.smtpPassword = "p\xE4ss;word";
+    d.smtpPassword = "p\u00E4ss;word";  // in the file as the code page's byte 0xE4
     d.smtpSecurity = "TLS";
     d.mailBody = std::string(300, 'b');
     d.mailSubject = "";
