@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "actions/smtp_transport.h"
-#include "forward/relp_frame.h"
+#include "engine/relp_frame.h"
 #include "forward/target_connection.h"
 
 namespace corvane::forward {

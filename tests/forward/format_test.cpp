@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/relp_frame.h"
 #include "forward/queue_record.h"
-#include "forward/relp_frame.h"
 #include "forward/syslog_format.h"
 
 namespace corvane::forward {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "forward/relp_frame.h"
+#include "engine/relp_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace corvane::forward;
+    using namespace corvane;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (input.empty()) return 0;
     const size_t piece = static_cast<unsigned char>(input[0]) % 17 + 1;

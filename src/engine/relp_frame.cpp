@@ -1,6 +1,6 @@
-#include "forward/relp_frame.h"
+#include "engine/relp_frame.h"
 
-namespace corvane::forward {
+namespace corvane {
 
 void AppendRelpFrame(std::string& out, uint32_t txnr, std::string_view command,
                      std::string_view data) {
@@ -60,10 +60,12 @@ bool RelpFrameReader::Feed(std::string_view bytes,
                     ++i;
                 } else if (digits_ > 0 && length_ == 0 && c == '\n') {
                     data_.clear();
+                    read_ = 0;
                     state_ = State::Trailer;
                 } else if (digits_ > 0 && length_ > 0 && c == ' ') {
                     if (length_ > kMaxData) return Fail("frame too long");
                     data_.clear();
+                    read_ = 0;
                     state_ = State::Data;
                     ++i;
                 } else {
@@ -71,19 +73,25 @@ bool RelpFrameReader::Feed(std::string_view bytes,
                 }
                 break;
             case State::Data: {
-                const size_t take = std::min<size_t>(bytes.size() - i, length_ - data_.size());
-                data_.append(bytes.substr(i, take));
+                const size_t take = std::min<size_t>(bytes.size() - i, length_ - read_);
+                if (data_.size() < keep_) {
+                    data_.append(bytes.substr(i, std::min(take, keep_ - data_.size())));
+                }
                 i += take;
-                if (data_.size() == length_) state_ = State::Trailer;
+                read_ += take;
+                if (read_ == length_) state_ = State::Trailer;
                 break;
             }
             case State::Trailer:
                 if (c != '\n') return Fail("frame not ended by a line feed");
                 ++i;
-                onFrame(RelpFrame{static_cast<uint32_t>(txnr_), command_, data_});
+                onFrame(
+                    RelpFrame{static_cast<uint32_t>(txnr_), command_, data_, data_.size() < read_});
                 state_ = State::Txnr;
                 txnr_ = 0;
                 digits_ = 0;
+                // An idle session keeps no large buffer.
+                if (data_.capacity() > 4096) std::string().swap(data_);
                 break;
         }
     }
@@ -101,4 +109,4 @@ int RelpStatus(std::string_view rspData) {
     return code;
 }
 
-}  // namespace corvane::forward
+}  // namespace corvane

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::forward {
+namespace corvane {
 
 // One RELP frame: TXNR SP COMMAND SP DATALEN [SP DATA] LF.
 struct RelpFrame {
     uint32_t txnr = 0;
     std::string_view command;
     std::string_view data;
+    bool cut = false;  // the data was longer than the reader keeps
 };
 
 // Appends a frame to `out`.
@@ -23,6 +24,10 @@ void AppendRelpFrame(std::string& out, uint32_t txnr, std::string_view command,
 class RelpFrameReader {
 public:
     static constexpr size_t kMaxData = 128 << 20;
+
+    // Data beyond `keep` bytes is skipped: the frame comes with its first
+    // `keep` bytes and `cut` set.
+    explicit RelpFrameReader(size_t keep = kMaxData) : keep_(keep) {}
 
     // Feeds bytes; calls `onFrame` for every complete frame. False, with
     // Error(), when the stream is not RELP.
@@ -38,6 +43,8 @@ private:
     int digits_ = 0;
     std::string command_;
     uint64_t length_ = 0;
+    uint64_t read_ = 0;  // of the data
+    size_t keep_;
     std::string data_;
     std::string error_;
 };
@@ -46,4 +53,4 @@ private:
 // -1 when it has none.
 int RelpStatus(std::string_view rspData);
 
-}  // namespace corvane::forward
+}  // namespace corvane
