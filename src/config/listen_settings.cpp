@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kProtocolNames = {"udp", "tcp", "tls"};
+constexpr std::array<std::string_view, 4> kProtocolNames = {"udp", "tcp", "tls", "relp"};
 constexpr std::array<std::string_view, 3> kClientCertificateNames = {"none", "optional",
                                                                      "required"};
 
@@ -38,7 +38,14 @@ std::optional<ClientCertificates> ParseClientCertificates(std::string_view name)
 }
 
 int DefaultListenPort(ListenProtocol protocol) {
-    return protocol == ListenProtocol::Tls ? 6514 : 514;
+    switch (protocol) {
+        case ListenProtocol::Tls:
+            return 6514;
+        case ListenProtocol::Relp:
+            return 2514;  // RELP has no registered port; this is the usual one
+        default:
+            return 514;
+    }
 }
 
 ListenSpec DefaultListener() {

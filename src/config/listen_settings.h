@@ -8,7 +8,7 @@
 namespace corvane {
 
 // Listener protocols; a new one is added here and in ListenProtocolNames.
-enum class ListenProtocol { Udp, Tcp, Tls };
+enum class ListenProtocol { Udp, Tcp, Tls, Relp };
 enum class ClientCertificates { None, Optional, Required };
 
 // The texts corvane.toml uses for them, in enum order.

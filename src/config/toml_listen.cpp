@@ -24,8 +24,9 @@ bool ReadOne(const toml::table& t, ListenSpec& spec, TomlReading& reading) {
     if (!ReadText(t, "protocol", protocol, reading)) return false;
     const auto parsed = ParseListenProtocol(protocol);
     if (!parsed) {
-        return reading.Fail(*t.get("protocol"), "unknown protocol \"" + protocol +
-                                                    "\": use \"udp\", \"tcp\" or \"tls\"");
+        return reading.Fail(
+            *t.get("protocol"),
+            "unknown protocol \"" + protocol + "\": use \"udp\", \"tcp\", \"tls\" or \"relp\"");
     }
     spec.protocol = *parsed;
     spec.port = DefaultListenPort(spec.protocol);

@@ -16,6 +16,12 @@ class IntakeSink {
 public:
     virtual ~IntakeSink() = default;
     virtual void Take(std::string_view bytes, const IpAddress& from, std::time_t received) = 0;
+    // Messages taken so far; the first is number 1.
+    virtual uint64_t Taken() const = 0;
+    // Every message up to this number is settled: written to its log file,
+    // or not to be stored at all (excluded by a filter, or dropped and
+    // reported because the log files would not take it).
+    virtual uint64_t Settled() const = 0;
 };
 
 // Something the intake's epoll set wakes: a socket of a listener.

@@ -22,6 +22,7 @@ IntakePipeline::IntakePipeline(const EngineContext& context, IMonitorSink& monit
 
 void IntakePipeline::Take(std::string_view bytes, const IpAddress& from, std::time_t received) {
     ++taken_;
+    ++total_;
     if (batch_.Add(bytes, from, received)) return;
     Process();
     batch_.Add(bytes, from, received);
@@ -30,11 +31,14 @@ void IntakePipeline::Take(std::string_view bytes, const IpAddress& from, std::ti
 void IntakePipeline::Process() {
     if (batch_.empty()) {
         Store();
+        Settle();
         return;
     }
     const SettingsSnapshot settings = RecompileSettings();
     const size_t count = Build(*settings);
+    built_ += batch_.size();
     Store();
+    Settle();
     batch_.Clear();
     FanOut(count, *settings);
     DeliverRaised(*settings);
@@ -66,7 +70,8 @@ void IntakePipeline::TallyExcluded(std::time_t now) {
 }
 
 void IntakePipeline::Finish(int waitMs) {
-    log_.FlushAtEnd(context_.dataFolder, waitMs);
+    Process();
+    if (log_.FlushAtEnd(context_.dataFolder, waitMs)) Settle();
     ReportStore();
 }
 

@@ -29,6 +29,8 @@ public:
 
     // Adds a message; a batch that is full is processed first.
     void Take(std::string_view bytes, const IpAddress& from, std::time_t received) override;
+    uint64_t Taken() const override { return total_; }
+    uint64_t Settled() const override { return settled_; }
     // Processes the messages gathered so far, and tries again lines that
     // wait for a log file.
     void Process();
@@ -39,7 +41,8 @@ public:
     void TallyExcluded(std::time_t now);
     // Lines wait for a log file's lock (the caller comes back soon).
     bool Waiting() const { return log_.waiting(); }
-    // At the end: waits up to waitMs for the log files to take what is left.
+    // At the end: processes what is gathered and waits up to waitMs for the
+    // log files to take what is left.
     void Finish(int waitMs);
     // Messages taken in since the last call.
     size_t TakeCount() {
@@ -53,6 +56,10 @@ private:
     size_t Build(const CCorvaneDoc& settings);
     void Store();
     void ReportStore();
+    // Everything built is settled once no line waits for its log file.
+    void Settle() {
+        if (log_.empty()) settled_ = built_;
+    }
     void FanOut(size_t count, const CCorvaneDoc& settings);
 
     const EngineContext& context_;
@@ -67,6 +74,9 @@ private:
     std::optional<CompiledFilters> filters_;
     bool storeFailing_ = false;
     size_t taken_ = 0;
+    uint64_t total_ = 0;    // messages taken
+    uint64_t built_ = 0;    // of them, those gone through Build
+    uint64_t settled_ = 0;  // of them, those stored or not to be stored
 };
 
 }  // namespace corvane

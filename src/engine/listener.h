@@ -23,6 +23,9 @@ public:
     virtual void Sweep(std::time_t) {}
     // Connections open now.
     virtual size_t Connections() const { return 0; }
+    // The intake has settled every message up to `settled`: answers that
+    // waited for it go out (RELP).
+    virtual void Acknowledge(uint64_t settled) { (void)settled; }
 
 protected:
     ListenSpec spec_;

@@ -169,6 +169,11 @@ bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
     return true;
 }
 
+void ListenerSet::Acknowledge() {
+    const uint64_t settled = context_.sink.Settled();
+    for (const auto& listener : open_) listener->Acknowledge(settled);
+}
+
 void ListenerSet::Sweep(std::time_t now) {
     context_.now = now;
     for (const auto& listener : open_) listener->Sweep(now);

@@ -39,6 +39,9 @@ public:
     // False when waiting itself fails, with the reason in `why`.
     bool Poll(int timeoutMs, int stopFd, std::string* why);
 
+    // After the intake stored a batch: answers that waited for it go out.
+    void Acknowledge();
+
     // About once a second: connection deadlines, notes held back, failed
     // listeners tried again.
     void Sweep(std::time_t now);

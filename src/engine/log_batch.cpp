@@ -74,7 +74,7 @@ void LogBatch::Flush(const std::string& folder) {
     if (failing_) retryAt_ = now + kRetryPause;
 }
 
-void LogBatch::FlushAtEnd(const std::string& folder, int waitMs) {
+bool LogBatch::FlushAtEnd(const std::string& folder, int waitMs) {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
     while (!files_.empty()) {
         failing_ = !TryAll(folder);
@@ -82,11 +82,13 @@ void LogBatch::FlushAtEnd(const std::string& folder, int waitMs) {
         std::this_thread::sleep_for(failing_ ? std::chrono::milliseconds(100)
                                              : std::chrono::milliseconds(2));
     }
+    const bool all = files_.empty();
     for (const auto& [file, lines] : files_) {
         for (char c : lines) dropped_ += c == '\n';
     }
     files_.clear();
     pendingBytes_ = 0;
+    return all;
 }
 
 }  // namespace corvane

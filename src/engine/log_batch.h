@@ -29,8 +29,8 @@ public:
     // not take are tried again after a pause.
     void Flush(const std::string& folder);
     // At the end: waits up to waitMs for held locks; what still cannot be
-    // written is dropped and counted.
-    void FlushAtEnd(const std::string& folder, int waitMs);
+    // written is dropped and counted. True when every line was written.
+    bool FlushAtEnd(const std::string& folder, int waitMs);
 
     // Lines wait for a lock to come free (the caller comes back soon).
     bool waiting() const { return !files_.empty() && !failing_; }

@@ -141,12 +141,17 @@ void CSyslogThread::Impl::Run() {
     } catch (...) {
         why = "unexpected error";
     }
-    listeners.reset();
     try {
+        // RELP senders learn what is stored before their connections close,
+        // so they send again only what is not.
+        pipeline->Finish(kFinalFlushMs);
+        listeners->Acknowledge();
+        listeners.reset();  // partial frames of closed connections become messages
         pipeline->Finish(kFinalFlushMs);
     } catch (...) {
         // Nothing more can be done for those lines.
     }
+    listeners.reset();
     pipeline.reset();
     if (why.empty() || stopping.load()) return;
     std::fprintf(stderr, "corvane: the receive loop stopped: %s; no syslog messages are received\n",
@@ -172,6 +177,7 @@ std::string CSyslogThread::Impl::Loop() {
         pipeline->Process();
         pipeline->TallyExcluded(std::time(nullptr));
         RunPassTasks();
+        listeners->Acknowledge();
         const std::time_t now = std::time(nullptr);
         if (now != lastSweep) {
             lastSweep = now;

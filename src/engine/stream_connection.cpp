@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +12,12 @@
 
 namespace corvane {
 
-StreamConnection::StreamConnection(int fd, const IpAddress& peer, size_t maxFrame,
+StreamConnection::StreamConnection(int fd, const IpAddress& peer,
+                                   std::unique_ptr<StreamDecoder> decoder,
                                    std::shared_ptr<const TlsServerContext> tls, std::time_t now)
     : fd_(fd),
       peer_(peer),
-      framer_(maxFrame),
+      decoder_(std::move(decoder)),
       tls_(std::move(tls)),
       opened_(now),
       lastActive_(now) {
@@ -76,7 +78,7 @@ StreamConnection::Outcome StreamConnection::Handshake() {
 }
 
 StreamConnection::Outcome StreamConnection::Feed(std::span<char> bytes, FrameSink& sink) {
-    if (!framer_.Feed({bytes.data(), bytes.size()}, sink)) return Fail(framer_.Error());
+    if (!decoder_->Feed({bytes.data(), bytes.size()}, sink)) return Fail(decoder_->Error());
     return Outcome::More;
 }
 
@@ -99,6 +101,7 @@ StreamConnection::Outcome StreamConnection::ReadPlain(std::span<char> buffer, Fr
 }
 
 StreamConnection::Outcome StreamConnection::ReadTls(std::span<char> buffer, FrameSink& sink) {
+    wantsWrite_ = false;
     size_t used = 0;
     while (used < buffer.size()) {
         ERR_clear_error();
@@ -127,6 +130,46 @@ StreamConnection::Outcome StreamConnection::ReadTls(std::span<char> buffer, Fram
     }
     // OpenSSL may hold decrypted bytes the socket no longer signals.
     return Outcome::More;
+}
+
+StreamConnection::Outcome StreamConnection::Answer(uint64_t settled) {
+    if (!why_.empty()) return Outcome::Failed;
+    decoder_->Answer(settled, out_);
+    if (out_.empty() || handshaking_) return Outcome::Waiting;
+    return Write();
+}
+
+StreamConnection::Outcome StreamConnection::Write() {
+    size_t done = 0;
+    Outcome outcome = Outcome::Waiting;
+    while (done < out_.size()) {
+        const size_t left = out_.size() - done;
+        if (ssl_) {
+            ERR_clear_error();
+            const int n = SSL_write(ssl_, out_.data() + done, static_cast<int>(left));
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            const int err = SSL_get_error(ssl_, n);
+            if (err == SSL_ERROR_WANT_WRITE || err == SSL_ERROR_WANT_READ) break;
+            outcome = Fail("cannot answer: " + TakeTlsError("TLS failed"));
+            break;
+        }
+        const ssize_t n = ::send(fd_, out_.data() + done, left, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        outcome = Fail(std::string("cannot answer: ") + std::strerror(errno));
+        break;
+    }
+    out_.erase(0, done);
+    // Keep no large buffer once the answers are out.
+    if (out_.empty() && out_.capacity() > 4096) std::string().swap(out_);
+    return outcome;
 }
 
 }  // namespace corvane

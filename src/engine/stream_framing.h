@@ -5,14 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvane {
+#include "engine/stream_decoder.h"
 
-// Takes the frames a StreamFramer finds. The view is valid during the call only.
-class FrameSink {
-public:
-    virtual ~FrameSink() = default;
-    virtual void OnFrame(std::string_view frame) = 0;
-};
+namespace corvane {
 
 // RFC 6587 framing of one syslog connection. Each frame is told apart at its
 // start: digits and a blank begin an octet-counted frame ("LEN SP MSG");
@@ -20,7 +15,7 @@ public:
 // dropped). Line ends between frames are skipped. A frame longer than the
 // limit is cut at the limit and the rest of it skipped. Only a partial frame
 // is held between calls, so an idle connection holds no buffer.
-class StreamFramer {
+class StreamFramer : public StreamDecoder {
 public:
     // Octet counts above this are no frame length but garbage.
     static constexpr uint64_t kMaxCount = 0x7FFFFFFF;
@@ -30,15 +25,15 @@ public:
     // Frames the next bytes of the stream. False when the stream cannot be
     // framed any more (an octet count beyond kMaxCount); Error() says why and
     // the connection should close.
-    bool Feed(std::string_view bytes, FrameSink& sink);
+    bool Feed(std::string_view bytes, FrameSink& sink) override;
 
     // The stream has ended: a partial frame is still a message and goes to
     // the sink. Returns how many bytes an octet-counted partial frame lacked
     // (0 for a partial line, or when no frame was open).
-    uint64_t Finish(FrameSink& sink);
+    uint64_t Finish(FrameSink& sink) override;
 
     // Frames cut at the limit since the last call.
-    size_t TakeCutFrames() {
+    size_t TakeCutFrames() override {
         const size_t n = cut_;
         cut_ = 0;
         return n;
@@ -48,7 +43,7 @@ public:
     // Bytes held for a partial frame, and the memory kept for them.
     size_t Held() const { return held_.size(); }
     size_t HeldCapacity() const { return held_.capacity(); }
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const override { return error_; }
 
 private:
     enum class State { Start, Count, Body, Line, Skip, SkipLine };

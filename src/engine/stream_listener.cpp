@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/relp_session.h"
+#include "engine/stream_framing.h"
+
 namespace corvane {
 
 namespace {
@@ -105,8 +108,15 @@ void StreamListener::Accept(int fd, const IpAddress& peer) {
     // Dead peers that never say goodbye are found by the system in time.
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    auto connection = std::make_unique<StreamConnection>(
-        fd, peer, static_cast<size_t>(spec_.maxFrame), tls_, context_.now);
+    const auto maxFrame = static_cast<size_t>(spec_.maxFrame);
+    std::unique_ptr<StreamDecoder> decoder;
+    if (spec_.protocol == ListenProtocol::Relp) {
+        decoder = std::make_unique<RelpSession>(maxFrame, context_.sink);
+    } else {
+        decoder = std::make_unique<StreamFramer>(maxFrame);
+    }
+    auto connection =
+        std::make_unique<StreamConnection>(fd, peer, std::move(decoder), tls_, context_.now);
     auto slot = std::make_unique<Slot>(*this, std::move(connection));
     Slot* raw = slot.get();
     if (!context_.Watch(fd, EPOLLIN, raw)) {
@@ -128,15 +138,15 @@ void StreamListener::Serve(Slot& slot, uint32_t) {
                            " bytes (max_frame_size); it is cut there and the rest skipped "
                            "(noted once per connection)");
     }
+    if (outcome != StreamConnection::Outcome::Failed && !Answer(slot, context_.sink.Settled())) {
+        return;
+    }
     switch (outcome) {
         case StreamConnection::Outcome::More:
             context_.Again(&slot);
             break;
         case StreamConnection::Outcome::Waiting:
-            if (c.WantsWrite() != slot.watchingWrite) {
-                slot.watchingWrite = c.WantsWrite();
-                context_.Change(c.fd(), slot.watchingWrite ? EPOLLIN | EPOLLOUT : EPOLLIN, &slot);
-            }
+            WatchWrites(slot);
             break;
         case StreamConnection::Outcome::Ended:
             Close(slot, {}, true);
@@ -144,6 +154,39 @@ void StreamListener::Serve(Slot& slot, uint32_t) {
         case StreamConnection::Outcome::Failed:
             Close(slot, "closed: " + c.Why(), false);
             break;
+    }
+}
+
+bool StreamListener::Answer(Slot& slot, uint64_t settled) {
+    StreamConnection& c = *slot.connection;
+    if (c.Answer(settled) == StreamConnection::Outcome::Failed) {
+        Close(slot, "closed: " + c.Why(), false);
+        return false;
+    }
+    if (c.Owes()) {
+        owing_.insert(&slot);
+    } else {
+        owing_.erase(&slot);
+    }
+    if (c.Done()) {
+        Close(slot, {}, false);
+        return false;
+    }
+    return true;
+}
+
+void StreamListener::WatchWrites(Slot& slot) {
+    StreamConnection& c = *slot.connection;
+    if (c.WantsWrite() == slot.watchingWrite) return;
+    slot.watchingWrite = c.WantsWrite();
+    context_.Change(c.fd(), slot.watchingWrite ? EPOLLIN | EPOLLOUT : EPOLLIN, &slot);
+}
+
+void StreamListener::Acknowledge(uint64_t settled) {
+    if (owing_.empty()) return;
+    const std::vector<Slot*> owing(owing_.begin(), owing_.end());
+    for (Slot* slot : owing) {
+        if (Answer(*slot, settled)) WatchWrites(*slot);
     }
 }
 
@@ -161,6 +204,7 @@ void StreamListener::Close(Slot& slot, const std::string& why, bool finish) {
     }
     if (!note.empty()) Note(peer, note);
     context_.Forget(&slot);
+    owing_.erase(&slot);
     context_.Unwatch(c.fd());
     auto it = perAddress_.find(peer);
     if (it != perAddress_.end() && --it->second <= 0) perAddress_.erase(it);

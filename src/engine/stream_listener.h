@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/listener.h"
 #include "engine/stream_connection.h"
@@ -9,9 +10,10 @@
 
 namespace corvane {
 
-// A TCP or TLS listener: takes connections within its limits, reads and
-// frames what they send, and closes those that fail, go idle or never finish
-// their TLS handshake. One connection's trouble never touches another's frames.
+// A TCP, TLS or RELP listener: takes connections within its limits, reads
+// and decodes what they send, answers RELP senders once their messages are
+// stored, and closes connections that fail, go idle or never finish their
+// TLS handshake. One connection's trouble never touches another's frames.
 class StreamListener : public Listener {
 public:
     // `tls` is null for TCP.
@@ -25,6 +27,7 @@ public:
     void OnReady(uint32_t events) override;  // connections waiting to be taken
     void Sweep(std::time_t now) override;
     size_t Connections() const override { return slots_.size(); }
+    void Acknowledge(uint64_t settled) override;
 
 private:
     struct Slot : EpollClient {
@@ -38,6 +41,9 @@ private:
 
     void Accept(int fd, const IpAddress& peer);
     void Serve(Slot& slot, uint32_t events);
+    // Answers what is settled; false when the slot was closed.
+    bool Answer(Slot& slot, uint64_t settled);
+    void WatchWrites(Slot& slot);
     // Delivers a partial frame (when `finish`), notes `why` (unless empty) and closes.
     void Close(Slot& slot, const std::string& why, bool finish);
     void Note(const IpAddress& peer, const std::string& what);
@@ -47,6 +53,7 @@ private:
     std::shared_ptr<const TlsServerContext> tls_;
     std::unordered_map<int, std::unique_ptr<Slot>> slots_;  // by descriptor
     std::unordered_map<IpAddress, int, IpAddress::Hash> perAddress_;
+    std::unordered_set<Slot*> owing_;    // answers wait for messages to be stored
     std::time_t acceptPausedUntil_ = 0;  // 0: accepting
 };
 

@@ -164,7 +164,11 @@ SSL* TlsServerContext::NewSession(int fd) const {
         SSL_free(ssl);
         return nullptr;
     }
-    if (ssl) SSL_set_accept_state(ssl);
+    if (!ssl) return nullptr;
+    SSL_set_accept_state(ssl);
+    // Answers are written as far as the socket takes them, from a buffer
+    // that may grow between tries.
+    SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     return ssl;
 }
 

@@ -58,8 +58,9 @@ TEST(TomlSettings, WhatAFileMeans) {
         {"each protocol takes its usual port",
          "[[listen]]\nprotocol = \"udp\"\n[[listen]]\nprotocol = \"tcp\"\n"
          "[[listen]]\nprotocol = \"tls\"\ncertificate = \"/etc/corvane/server.pem\"\n"
-         "key = \"/etc/corvane/server.key\"\n",
-         {Spec(ListenProtocol::Udp, "::", 514), Spec(ListenProtocol::Tcp, "::", 514), TlsSpec()}},
+         "key = \"/etc/corvane/server.key\"\n[[listen]]\nprotocol = \"relp\"\n",
+         {Spec(ListenProtocol::Udp, "::", 514), Spec(ListenProtocol::Tcp, "::", 514), TlsSpec(),
+          Spec(ListenProtocol::Relp, "::", 2514)}},
         {"addresses of both families",
          "[[listen]]\nprotocol = \"udp\"\naddress = \"0.0.0.0\"\nport = 5514\n"
          "[[listen]]\nprotocol = \"udp\"\naddress = \"fe80::1\"\nport = 5514\n",
@@ -296,7 +297,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     EXPECT_FALSE(LoadSettingsFiles(dir.path(), start, &error));
     EXPECT_EQ(error, "settings file " + toml +
                          ", line 3: unknown protocol \"smtp\": use \"udp\", "
-                         "\"tcp\" or \"tls\"");
+                         "\"tcp\", \"tls\" or \"relp\"");
     EXPECT_EQ(start.smtpServer, "untouched");
 
     // Reload: a new Corvane.ini beside a bad corvane.toml applies neither.

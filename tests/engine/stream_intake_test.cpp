@@ -1,6 +1,8 @@
 // The listeners of a running engine with real TCP and TLS connections: both
 // framings, IPv6, bad and hostile senders, limits, deadlines, reloads.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 
 #include <atomic>
 #include <map>
@@ -11,6 +13,7 @@
 #include "engine/event_record.h"
 #include "engine/log_store.h"
 #include "engine/receiver.h"
+#include "engine/relp_frame.h"
 #include "engine/stream_test_util.h"
 #include "platform/process_limits.h"
 
@@ -424,6 +427,115 @@ TEST_F(TlsIntake, ReloadReadsRenewedCertificateFiles) {
     // The connection made before goes on with its session.
     ASSERT_TRUE(before.Send("<13>old session\n"));
     ASSERT_TRUE(e.WaitStored(1));
+}
+
+// A RELP client on a plain socket: what it sends and the answers it reads.
+class RelpPeer {
+public:
+    explicit RelpPeer(int port) : fd_(ConnectTcp("127.0.0.1", port)) {}
+    ~RelpPeer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+    void Send(uint32_t txnr, std::string_view command, std::string_view data) {
+        std::string frame;
+        AppendRelpFrame(frame, txnr, command, data);
+        SendAll(fd_, frame);
+    }
+    // Answers read within `limit`, as "TXNR DATA", until `count` came.
+    std::vector<std::string> Answers(size_t count,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (answers_.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            reader_.Feed({buf, static_cast<size_t>(n)}, [&](const RelpFrame& f) {
+                answers_.push_back(std::to_string(f.txnr) + " " + std::string(f.data));
+            });
+        }
+        return answers_;
+    }
+
+private:
+    int fd_;
+    RelpFrameReader reader_;
+    std::vector<std::string> answers_;
+};
+
+TEST(RelpIntake, AnswersEachMessageOnlyOnceItIsInTheLogFile) {
+    const int port = FreeTcpPort();
+    IntakeEngine e({Listen(ListenProtocol::Relp, "127.0.0.1", port)});
+    ASSERT_TRUE(e.started);
+    RelpPeer peer(port);
+    ASSERT_GE(peer.fd(), 0);
+    peer.Send(1, "open", "relp_version=0\nrelp_software=test\ncommands=syslog");
+    peer.Send(2, "syslog", "<13>first");
+    peer.Send(3, "syslog", "<13>second");
+    auto answers = peer.Answers(3);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_TRUE(answers[0].starts_with("1 200 OK\n")) << answers[0];
+    EXPECT_NE(answers[0].find("commands=syslog"), std::string::npos);
+    EXPECT_EQ(answers[1], "2 200 OK");
+    EXPECT_EQ(answers[2], "3 200 OK");
+    EXPECT_EQ(e.Messages(), (std::vector<std::string>{"first", "second"}));
+
+    // While a reader holds today's file, the message waits, and so does its answer.
+    const std::string file = e.dir.path() + "/" + DailyLogFileName(std::time(nullptr));
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    peer.Send(4, "syslog", "<13>third");
+    EXPECT_EQ(peer.Answers(4, std::chrono::milliseconds(500)).size(), 3u);
+    ::flock(held, LOCK_UN);
+    ::close(held);
+    answers = peer.Answers(4);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[3], "4 200 OK");
+    EXPECT_EQ(e.Messages(), (std::vector<std::string>{"first", "second", "third"}));
+
+    // An unknown command is refused; "close" is answered and the server hangs up.
+    peer.Send(5, "starttls", "");
+    peer.Send(6, "close", "");
+    answers = peer.Answers(6);
+    ASSERT_EQ(answers.size(), 6u);
+    EXPECT_TRUE(answers[4].starts_with("5 500")) << answers[4];
+    EXPECT_EQ(answers[5], "6 ");
+    EXPECT_TRUE(PeerCloses(peer.fd()));
+}
+
+TEST(RelpIntake, ASenderThatBreaksTheProtocolLosesOnlyItsConnection) {
+    const int port = FreeTcpPort();
+    ListenSpec spec = Listen(ListenProtocol::Relp, "127.0.0.1", port);
+    spec.maxFrame = 16;
+    IntakeEngine e({spec});
+    ASSERT_TRUE(e.started);
+    RelpPeer good(port);
+    good.Send(1, "open", "relp_version=0\ncommands=syslog");
+    struct Case {
+        const char* bytes;
+        const char* note;
+    };
+    for (const Case& c : {Case{"<13>plain syslog over tcp\n", "sent no RELP"},
+                          Case{"1 syslog 5 <13>x\n", "before \"open\""},
+                          Case{"1 open 0\n2 syslog 999999999 ", "sent no RELP"}}) {
+        const int bad = ConnectTcp("127.0.0.1", port);
+        SendAll(bad, c.bytes);
+        EXPECT_TRUE(PeerCloses(bad)) << c.bytes;
+        ::close(bad);
+        EXPECT_TRUE(e.WaitNote({"relp 127.0.0.1:", c.note})) << e.Notes();
+    }
+    // A message over the frame limit is cut there and noted once.
+    good.Send(2, "syslog", "<13>0123456789abcdefghij");
+    good.Send(3, "syslog", "<13>ok");
+    const auto answers = good.Answers(3);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2], "3 200 OK");
+    EXPECT_EQ(e.Messages(), (std::vector<std::string>{"0123456789ab", "ok"}));
+    EXPECT_TRUE(e.WaitNote({"longer than 16 bytes"})) << e.Notes();
+    EXPECT_EQ(e.Problems(), "");
 }
 
 TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {

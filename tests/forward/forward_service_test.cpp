@@ -13,41 +13,12 @@
 #include "engine/engine_test_util.h"
 #include "forward/forward_state.h"
 #include "forward/rsyslog_peer.h"
+#include "forward/service_process.h"
 
 namespace corvane::forward {
 namespace {
 
 using namespace corvane::testing;
-
-class Service {
-public:
-    Service(std::string folder, int port) : folder_(std::move(folder)), port_(port) {}
-    ~Service() { Kill(); }
-    bool Start() {
-        pid_ = SpawnService(
-            {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-            folder_ + "/../stderr.txt");
-        // Listening once a datagram is stored.
-        return pid_ > 0 && WaitFor(
-                               [&] {
-                                   SendDatagram(port_, "<14>probe");
-                                   return ReadAllLogs(folder_).find("probe") != std::string::npos;
-                               },
-                               std::chrono::seconds(20));
-    }
-    void Kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    std::string Stderr() const { return ReadFile(folder_ + "/../stderr.txt"); }
-
-private:
-    std::string folder_;
-    int port_;
-    pid_t pid_ = -1;
-};
 
 std::map<std::string, int> Count(const Rsyslog& tier, const std::string& word) {
     std::map<std::string, int> seen;

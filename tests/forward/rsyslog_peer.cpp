@@ -129,12 +129,16 @@ Rsyslog Rsyslog::RelpSender(const std::string& dir, int port, const std::string&
     r.config_ = dir + "/rsyslog.conf";
     std::ofstream(r.config_)
         << "global(workDirectory=\"" << dir << "/work\")\n"
+        // Nothing read may be lost on a stop: both queues are saved to disk,
+        // and the action's is large enough that reading never waits for it.
+        << "main_queue(queue.filename=\"mainq\" queue.saveOnShutdown=\"on\")\n"
         << "module(load=\"imfile\" pollingInterval=\"1\")\n"
         << "input(type=\"imfile\" file=\"" << inputFile << "\" tag=\"sender:\" severity=\"err\" "
         << "facility=\"local3\")\n"
         << "module(load=\"omrelp\")\n"
         << "action(type=\"omrelp\" target=\"127.0.0.1\" port=\"" << port << "\" "
-        << "queue.type=\"LinkedList\" queue.filename=\"relpq\" queue.saveOnShutdown=\"on\" "
+        << "queue.type=\"LinkedList\" queue.size=\"1000000\" queue.filename=\"relpq\" "
+        << "queue.saveOnShutdown=\"on\" "
         << "action.resumeRetryCount=\"-1\" action.resumeInterval=\"1\")\n";
     return r;
 }
