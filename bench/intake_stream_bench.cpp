@@ -1,0 +1,352 @@
+// Stream intake benchmark: 8 loopback connections send octet-counted syslog
+// frames of about 100 bytes, as fast as they can, into build/corvane
+// /service and into rsyslog (own config, work folder and pid file, in the
+// foreground): over TCP (rsyslog imptcp) and over TLS (rsyslog imtcp with
+// the ossl driver). Prints stored messages per second, loss and the
+// receiver's CPU per message, and the ratios. Then holds 10,000 idle TCP
+// connections open on Corvane and prints its memory, and the rate of one
+// busy connection with and without them.
+// Usage: intake_stream_bench [count] [tcp|tls|idle|all] [idle connections]
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_process.h"
+#include "forward/rsyslog_peer.h"
+
+namespace {
+
+using corvane::bench::CpuSeconds;
+using corvane::bench::Spawn;
+using corvane::bench::WaitUntil;
+using corvane::testing::FreeTcpPort;
+using corvane::testing::TestCertificates;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kConnections = 8;
+
+int Connect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Listening(int port) {
+    const int fd = Connect(port);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
+// One sender connection, plain or TLS.
+class Sender {
+public:
+    Sender(int port, SSL_CTX* tls) : fd_(Connect(port)) {
+        if (fd_ < 0 || !tls) return;
+        ssl_ = SSL_new(tls);
+        SSL_set_fd(ssl_, fd_);
+        if (SSL_connect(ssl_) != 1) {
+            SSL_free(ssl_);
+            ssl_ = nullptr;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Sender() {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool Write(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ssl_ ? SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done))
+                     : ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    SSL* ssl_ = nullptr;
+};
+
+// Frames first .. first + n - 1 of sender `who`, octet-counted.
+void AppendFrames(std::string& out, int who, size_t first, size_t n) {
+    for (size_t i = first; i < first + n; ++i) {
+        char text[160];
+        const int len = std::snprintf(
+            text, sizeof text,
+            "<14>Dec 12 15:00:00 benchhost bench[4242]: stream %d %09zu user=alice action=login ok",
+            who, i);
+        out += std::to_string(len);
+        out += ' ';
+        out.append(text, static_cast<size_t>(len));
+    }
+}
+
+// Sends `count` frames over `connections` connections; false when one failed.
+bool SendAll(int port, SSL_CTX* tls, size_t count, int connections) {
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < connections; ++c) {
+        threads.emplace_back([&, c] {
+            Sender s(port, tls);
+            if (!s.ok()) {
+                ok = false;
+                return;
+            }
+            const size_t mine =
+                count / connections + (static_cast<size_t>(c) < count % connections);
+            std::string buffer;
+            for (size_t i = 0; i < mine; i += 512) {
+                buffer.clear();
+                AppendFrames(buffer, c, i, std::min<size_t>(512, mine - i));
+                if (!s.Write(buffer)) {
+                    ok = false;
+                    return;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    return ok;
+}
+
+size_t FolderLines(const std::string& folder) {
+    size_t lines = 0;
+    std::error_code ec;
+    std::vector<char> buf(1 << 20);
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in) {
+            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            for (std::streamsize i = 0; i < in.gcount(); ++i) lines += buf[i] == '\n';
+        }
+    }
+    return lines;
+}
+
+struct Result {
+    bool ok = false;
+    size_t stored = 0;
+    double seconds = 0;  // first byte sent to last line stored
+    double cpu = 0;      // receiver's CPU seconds
+    double Rate() const { return seconds > 0 ? stored / seconds : 0; }
+    double CpuPerMessageUs() const { return stored ? cpu * 1e6 / double(stored) : 0; }
+};
+
+// Sends, then waits until every line is stored (or nothing more comes for 3 s).
+Result Measure(pid_t pid, int port, SSL_CTX* tls, size_t count, const std::string& folder,
+               int connections = kConnections) {
+    Result r;
+    const size_t before = FolderLines(folder);
+    const double cpu = CpuSeconds(pid);
+    const auto start = Clock::now();
+    if (!SendAll(port, tls, count, connections)) {
+        std::fprintf(stderr, "sending failed\n");
+        return r;
+    }
+    size_t last = 0;
+    auto lastGrowth = Clock::now();
+    for (;;) {
+        const size_t now = FolderLines(folder) - before;
+        if (now != last) {
+            last = now;
+            lastGrowth = Clock::now();
+        }
+        if (now >= count || Clock::now() - lastGrowth > std::chrono::seconds(3)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    r.seconds = std::chrono::duration<double>(lastGrowth - start).count();
+    r.cpu = CpuSeconds(pid) - cpu;
+    r.stored = last;
+    r.ok = true;
+    return r;
+}
+
+void Print(const char* name, size_t count, const Result& r) {
+    std::printf("%-14s stored %zu of %zu (lost %zu)  %.0f msgs/s  CPU %.2f s = %.2f us/msg\n", name,
+                r.stored, count, count - std::min(count, r.stored), r.Rate(), r.cpu,
+                r.CpuPerMessageUs());
+    std::fflush(stdout);
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+long RssKib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+pid_t StartCorvane(const std::string& work, const std::string& listen) {
+    const std::string folder = work + "/corvane";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/corvane.toml") << listen;
+    return Spawn({CORVANE_BINARY, "/service"}, {"CORVANE_DATA_DIR=" + folder},
+                 work + "/corvane.stderr");
+}
+
+pid_t StartRsyslog(const std::string& dir, const std::string& input) {
+    fs::create_directories(dir + "/out");
+    std::ofstream(dir + "/rsyslog.conf")
+        << input << "ruleset(name=\"bench\") {\n  action(type=\"omfile\" file=\"" << dir
+        << "/out/bench.log\")\n}\n";
+    return Spawn(
+        {"/usr/sbin/rsyslogd", "-n", "-f", dir + "/rsyslog.conf", "-i", dir + "/rsyslogd.pid"}, {},
+        dir + "/rsyslog.stderr");
+}
+
+SSL_CTX* ClientContext() {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_load_verify_locations(ctx, TestCertificates::Get().ca.c_str(), nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    return ctx;
+}
+
+// Corvane against rsyslog on one transport.
+void Compare(bool tls, size_t count, const std::string& work) {
+    const auto& pki = TestCertificates::Get();
+    SSL_CTX* ctx = tls ? ClientContext() : nullptr;
+    const char* what = tls ? "tls" : "tcp";
+    std::printf("%s: %zu octet-counted frames of about 100 bytes over %d connections\n", what,
+                count, kConnections);
+
+    const int port = FreeTcpPort();
+    std::string listen = "[[listen]]\nprotocol = \"" + std::string(what) +
+                         "\"\naddress = \"127.0.0.1\"\nport = " + std::to_string(port) + "\n";
+    if (tls) {
+        listen += "certificate = \"" + pki.serverCert + "\"\nkey = \"" + pki.serverKey + "\"\n";
+    }
+    const std::string ours = work + "/" + what + "-corvane";
+    const pid_t corvane = StartCorvane(ours, listen);
+    Result a;
+    if (WaitUntil([&] { return Listening(port); }, std::chrono::seconds(10))) {
+        a = Measure(corvane, port, ctx, count, ours + "/corvane");
+        Print("corvane", count, a);
+    } else {
+        std::fprintf(stderr, "corvane did not listen; see %s/corvane.stderr\n", ours.c_str());
+    }
+    Stop(corvane);
+
+    const int theirPort = FreeTcpPort();
+    const std::string dir = work + "/" + what + "-rsyslog";
+    std::string input = "global(workDirectory=\"" + dir + "\"";
+    if (tls) {
+        input += " defaultNetstreamDriverCAFile=\"" + pki.ca +
+                 "\" defaultNetstreamDriverCertFile=\"" + pki.serverCert +
+                 "\" defaultNetstreamDriverKeyFile=\"" + pki.serverKey + "\")\n" +
+                 "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
+                 "streamDriver.authMode=\"anon\")\n" +
+                 "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + std::to_string(theirPort) +
+                 "\" ruleset=\"bench\")\n";
+    } else {
+        input += ")\nmodule(load=\"imptcp\")\ninput(type=\"imptcp\" address=\"127.0.0.1\" port=\"" +
+                 std::to_string(theirPort) + "\" ruleset=\"bench\")\n";
+    }
+    fs::create_directories(dir);
+    const pid_t rsyslog = StartRsyslog(dir, input);
+    Result b;
+    if (WaitUntil([&] { return Listening(theirPort); }, std::chrono::seconds(10))) {
+        b = Measure(rsyslog, theirPort, ctx, count, dir + "/out");
+        Print("rsyslog", count, b);
+    } else {
+        std::fprintf(stderr, "rsyslogd did not listen; see %s/rsyslog.stderr\n", dir.c_str());
+    }
+    Stop(rsyslog);
+    if (a.ok && b.ok && b.Rate() > 0 && b.CpuPerMessageUs() > 0) {
+        std::printf("ratio          rate %.2fx rsyslog, CPU per message %.2fx rsyslog\n",
+                    a.Rate() / b.Rate(), a.CpuPerMessageUs() / b.CpuPerMessageUs());
+    }
+    if (ctx) SSL_CTX_free(ctx);
+}
+
+// Idle connections held open on a TCP listener: memory, and one busy
+// connection's rate with and without them.
+void Idle(size_t count, int idle, const std::string& work) {
+    rlimit limit{static_cast<rlim_t>(idle) + 1024, static_cast<rlim_t>(idle) + 1024};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const int port = FreeTcpPort();
+    const std::string dir = work + "/idle";
+    const pid_t corvane = StartCorvane(
+        dir, "[[listen]]\nprotocol = \"tcp\"\naddress = \"127.0.0.1\"\nport = " +
+                 std::to_string(port) + "\nmax_connections = " + std::to_string(idle + 100) +
+                 "\nmax_connections_per_address = " + std::to_string(idle + 100) + "\n");
+    if (!WaitUntil([&] { return Listening(port); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr, "corvane did not listen; see %s/corvane.stderr\n", dir.c_str());
+        Stop(corvane);
+        return;
+    }
+    const Result alone = Measure(corvane, port, nullptr, count, dir + "/corvane", 1);
+    const long before = RssKib(corvane);
+    std::vector<int> held;
+    for (int i = 0; i < idle; ++i) {
+        const int fd = Connect(port);
+        if (fd < 0) break;
+        held.push_back(fd);
+    }
+    // Every connection accepted before measuring.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long with = RssKib(corvane);
+    const Result busy = Measure(corvane, port, nullptr, count, dir + "/corvane", 1);
+    std::printf(
+        "idle: %zu connections held open; corvane RSS %ld KiB before, %ld KiB with them "
+        "(%.1f KiB each)\n",
+        held.size(), before, with, held.empty() ? 0.0 : double(with - before) / held.size());
+    Print("busy, alone", count, alone);
+    Print("busy, beside", count, busy);
+    for (int fd : held) ::close(fd);
+    Stop(corvane);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t count = argc > 1 ? std::stoul(argv[1]) : 1000000;
+    const std::string which = argc > 2 ? argv[2] : "all";
+    const int idle = argc > 3 ? std::stoi(argv[3]) : 10000;
+    ::signal(SIGPIPE, SIG_IGN);
+    char tmpl[] = "/tmp/corvane-intake-stream-XXXXXX";
+    const std::string work = ::mkdtemp(tmpl);
+    if (which == "tcp" || which == "all") Compare(false, count, work);
+    if (which == "tls" || which == "all") Compare(true, count, work);
+    if (which == "idle" || which == "all") Idle(count / 5, idle, work);
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+}
