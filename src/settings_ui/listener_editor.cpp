@@ -21,7 +21,7 @@ namespace corvane {
 
 namespace {
 
-constexpr int kProtocolCount = 3;
+constexpr int kProtocolCount = 4;
 constexpr int kModeCount = 3;
 
 std::string Text(const QLineEdit* edit) {
