@@ -128,7 +128,8 @@ Rsyslog Rsyslog::RelpSender(const std::string& dir, int port, const std::string&
     std::filesystem::create_directories(dir + "/work");
     r.config_ = dir + "/rsyslog.conf";
     std::ofstream(r.config_)
-        << "global(workDirectory=\"" << dir << "/work\")\n"
+        << "global(workDirectory=\"" << dir
+        << "/work\")\n"
         // Nothing read may be lost on a stop: both queues are saved to disk,
         // and the action's is large enough that reading never waits for it.
         << "main_queue(queue.filename=\"mainq\" queue.saveOnShutdown=\"on\")\n"
