@@ -97,8 +97,13 @@ HomeStatus ComputeHomeStatus(const CCorvaneApp& app, const std::string& monitorP
         s.offer = MonitorOffer::StartService;
     }
     s.receiving = s.monitor == "Running";
-    s.banner = s.receiving ? kBannerTexts[s.level] : kNotReceivingBanner;
-    if (!s.receiving) s.level = std::max(s.level, 1);
+    // A listener that cannot run is shown as a problem, but while others run
+    // events still arrive and the banner keeps telling about them.
+    const bool othersListen = !listeners.empty() && !app.EngineListening().empty() &&
+                              s.monitor == "Not listening: " + listeners;
+    const bool arriving = s.receiving || othersListen;
+    s.banner = arriving ? kBannerTexts[s.level] : kNotReceivingBanner;
+    if (!arriving) s.level = std::max(s.level, 1);
     s.filterWarning = ExcludeAllWarning(*settings);
     if (app.firewall) s.firewall = FirewallWarning(app.firewall->Closed());
     s.excludedToday = app.ExcludedOn(LocalDayText(std::time(nullptr)));

@@ -13,6 +13,7 @@
 
 #include "config/toml_file.h"
 #include "engine/stream_test_util.h"
+#include "host/home_status.h"
 #include "monitor/ui/home_page.h"
 #include "settings_ui/apply_footer.h"
 #include "settings_ui_test_util.h"
@@ -136,5 +137,7 @@ TEST(NetworkSection, ListenersAreSavedAndTheRunningEngineFollows) {
         return monitor->text().toStdString().find(heldName) != std::string::npos;
     })) << monitor->text().toStdString();
     EXPECT_TRUE(monitor->text().contains("Not listening: ")) << monitor->text().toStdString();
+    // The other listeners receive, so the banner does not say nothing arrives.
+    EXPECT_NE(home->BannerText().toStdString(), kNotReceivingBanner);
     w.app->StopEngineThread(2000);
 }
