@@ -14,10 +14,9 @@ targets=()
 for src in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 [ ${#targets[@]} -gt 0 ] || exit 0
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCORVANE_WITH_UI=OFF -DCORVANE_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers" >/dev/null
+source scripts/sanitizers.env
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$SANITIZER_CXX" "${SANITIZER_CMAKE_ARGS[@]}" \
+    -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 for target in "${targets[@]}"; do

@@ -9,5 +9,5 @@ bash scripts/check-format.sh
 python3 scripts/check-layers.py
 bash scripts/build.sh -DCORVANE_WERROR=ON
 if [ -x scripts/fuzz.sh ]; then bash scripts/fuzz.sh; fi
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600)
+bash scripts/sanitize.sh
