@@ -1,11 +1,24 @@
 #include "export/odbc.h"
 
+#include <dlfcn.h>
+
+#include <mutex>
+
 #include "export/connection_text.h"
 
 namespace corvane::odbc {
 namespace {
 bool Succeeded(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// Drivers such as the SQLite one load the ODBC installer library for each
+// connection to a data source name and unload it afterwards, which loses the
+// settings it has cached (about 1.7 KB a time, for as long as the engine
+// runs). Held loaded once for the life of the process, it keeps its cache.
+void KeepInstallerLibraryLoaded() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE); });
 }
 }  // namespace
 
@@ -28,6 +41,7 @@ std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
 }
 
 Connection::Connection() {
+    KeepInstallerLibraryLoaded();
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
         env_ = SQL_NULL_HENV;
         return;
