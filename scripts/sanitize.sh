@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-asan}
 command -v clang++ >/dev/null || { echo "sanitize: clang++ is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 source scripts/sanitizers.env
+# libcrypt is linked in from the start: ASan's crypt interceptor finds no real
+# function when PAM's pam_unix loads it later, and pam_unix then calls a null
+# pointer (the run-as tests).
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$SANITIZER_CXX" "${SANITIZER_CMAKE_ARGS[@]}" \
-    -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" >/dev/null
+    -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-as-needed -lcrypt -Wl,--as-needed" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
