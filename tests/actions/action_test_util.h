@@ -14,19 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+
 namespace corvane::testing {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const char* prefix = "corvane-act") {
-        std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        path = mkdtemp(tmpl.data());
-        chmod(path.c_str(), 0755);  // a run-as user must reach the recorder
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // Polls until `done` holds; gives up after a generous while so a broken
 // build fails instead of hanging. Never used to judge speed.
@@ -37,13 +29,6 @@ inline bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
-}
-
-inline std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A real program that records who ran it and its arguments: one file per
@@ -81,7 +66,7 @@ struct ArgvRecorder {
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("out.", 0) != 0 || name.find(".tmp") != std::string::npos) continue;
-            std::string bytes = ReadAll(entry.path());
+            std::string bytes = ReadFile(entry.path());
             std::istringstream in(bytes);
             Run run;
             std::string line;
@@ -110,7 +95,7 @@ inline std::vector<long> ChildPids() {
     if (DIR* d = opendir("/proc")) {
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::string stat = ReadAll(fs::path("/proc") / e->d_name / "stat");
+            std::string stat = ReadFile(fs::path("/proc") / e->d_name / "stat");
             size_t close = stat.rfind(')');
             if (close == std::string::npos) continue;
             std::istringstream fields(stat.substr(close + 2));

@@ -60,8 +60,8 @@ TEST(SplitCommandWords, FollowsShellQuoting) {
 }
 
 TEST(RunCommand, HostileMessageReachesTheProgramAsOneArgumentByteForByte) {
-    TempDir dir;
-    ArgvRecorder recorder(dir.path);
+    TempDir dir("corvane-act", 0755);
+    ArgvRecorder recorder(dir.path());
     const std::string hostile =
         "a \"b\" 'c'; $(id) `id` && rm -rf /nonexistent | cat > /tmp/x \\ * $host \t end";
     CCorvaneDoc doc = WithRunAction("'" + recorder.program.string() +
@@ -91,13 +91,13 @@ TEST(RunCommand, HostileMessageReachesTheProgramAsOneArgumentByteForByte) {
 }
 
 TEST(RunCommand, TwoActionsFireForOneEventAndMissingProgramsAreDropped) {
-    TempDir dir;
-    ArgvRecorder recorder(dir.path);
+    TempDir dir("corvane-act", 0755);
+    ArgvRecorder recorder(dir.path());
     CCorvaneDoc doc;
     CActionItem first, second, missing, disabled;
     first.runCommand = recorder.program.string() + ";first $message;;;;";
     second.runCommand = recorder.program.string() + ";second;;;;";
-    missing.runCommand = dir.path.string() + "/no-such-program;x;;;;";
+    missing.runCommand = dir.path() + "/no-such-program;x;;;;";
     disabled.runCommand = recorder.program.string() + ";disabled;;;;";
     disabled.enabled = 0;
     doc.actions = {{"1", first}, {"2", second}, {"3", missing}, {"4", disabled}};
@@ -112,8 +112,8 @@ TEST(RunCommand, TwoActionsFireForOneEventAndMissingProgramsAreDropped) {
 }
 
 TEST(RunCommand, ReapingLeavesOtherChildrenToTheirOwnWaiters) {
-    TempDir dir;
-    ArgvRecorder recorder(dir.path);
+    TempDir dir("corvane-act", 0755);
+    ArgvRecorder recorder(dir.path());
     pid_t mine = fork();
     if (mine == 0) {
         usleep(200 * 1000);
@@ -163,8 +163,8 @@ protected:
     // returns what ran once every started program has ended.
     std::vector<ArgvRecorder::Run> RunAll(
         const std::vector<std::pair<std::string, std::string>>& labelledPasswords) {
-        TempDir dir;
-        ArgvRecorder recorder(dir.path);
+        TempDir dir("corvane-act", 0755);
+        ArgvRecorder recorder(dir.path());
         auto slots = std::make_shared<ProgramSlots>(4);
         for (const auto& [label, password] : labelledPasswords) {
             CSyslogThreadRun({{recorder.program.string(), label}, name_, "", password}, slots)
@@ -203,8 +203,8 @@ TEST_F(RunAsUser, WithoutRootTheCommandRunsAsOurOwnAccount) {
     std::string why;
     const corvane::testing::TestUser* admin = corvane::testing::UnprivilegedUser(&why);
     ASSERT_NE(admin, nullptr) << why;
-    TempDir dir;
-    ArgvRecorder recorder(dir.path);
+    TempDir dir("corvane-act", 0755);
+    ArgvRecorder recorder(dir.path());
     // The child only starts the program; this process's reaper thread is not
     // in it, so the program is left to be reaped by init.
     const int rc = corvane::testing::RunAsUser(*admin, [&] {

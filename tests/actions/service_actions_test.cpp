@@ -51,10 +51,10 @@ pid_t StartService(const std::vector<std::string>& extraEnv, const std::string& 
 }  // namespace
 
 TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNothing) {
-    TempDir dir;
-    ArgvRecorder recorder(dir.path);
-    LogCapture log(dir.path);
-    const std::string data = (dir.path / "data").string();
+    TempDir dir("corvane-act", 0755);
+    ArgvRecorder recorder(dir.path());
+    LogCapture log(dir.path());
+    const std::string data = (dir / "data").string();
     fs::create_directory(data);
 
     CCorvaneDoc doc;
@@ -67,7 +67,7 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
     ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
 
     const int port = FreeUdpPort();
-    const std::string stderrPath = (dir.path / "stderr.txt").string();
+    const std::string stderrPath = (dir / "stderr.txt").string();
     pid_t pid =
         StartService({"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
                       "CORVANE_EVENTLOG_SOCKET=" + log.path},
@@ -82,19 +82,19 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
             if (e.path().extension() == ".log") return true;
         }
         return false;
-    })) << ReadAll(stderrPath);
+    })) << ReadFile(stderrPath);
 
     const std::string hostile = "alarm \"disk\" 'full'; $(id) `id` $host";
     SendDatagram(port, "<11>" + hostile);
     SendDatagram(port, "<14>quiet please");
     SendDatagram(port, "<12>alarm two");
-    ASSERT_TRUE(recorder.WaitForRuns(2)) << ReadAll(stderrPath);
-    ASSERT_TRUE(WaitUntil([&] { return log.Drain() >= 2; })) << ReadAll(stderrPath);
+    ASSERT_TRUE(recorder.WaitForRuns(2)) << ReadFile(stderrPath);
+    ASSERT_TRUE(WaitUntil([&] { return log.Drain() >= 2; })) << ReadFile(stderrPath);
 
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(stderrPath);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(stderrPath);
 
     std::set<std::vector<std::string>> runs;
     for (const auto& run : recorder.Runs()) runs.insert(run.args);
@@ -120,15 +120,15 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
 // With no date format set, $date takes the locale the service was given
 // (here by its environment, as a unit sets it), not the C locale.
 TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
-    TempDir dir;
-    const fs::path locales = dir.path / "locales";
+    TempDir dir("corvane-act", 0755);
+    const fs::path locales = dir / "locales";
     fs::create_directory(locales);
     const std::string build =
         "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8";
 
-    ArgvRecorder recorder(dir.path);
-    const std::string data = (dir.path / "data").string();
+    ArgvRecorder recorder(dir.path());
+    const std::string data = (dir / "data").string();
     fs::create_directory(data);
     CCorvaneDoc doc;
     CActionItem action;
@@ -139,7 +139,7 @@ TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
     ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
 
     const int port = FreeUdpPort();
-    const std::string stderrPath = (dir.path / "stderr.txt").string();
+    const std::string stderrPath = (dir / "stderr.txt").string();
     pid_t pid = SpawnService(
         {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
          "LOCPATH=" + locales.string(), "LANG=de_DE.UTF-8", "LC_ALL=", "LC_TIME=", "TZ=UTC"},
@@ -148,7 +148,7 @@ TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
     ASSERT_TRUE(WaitUntil([&] {
         SendDatagram(port, "<14>when now");
         return !recorder.Runs().empty();
-    })) << ReadAll(stderrPath);
+    })) << ReadFile(stderrPath);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 
@@ -158,5 +158,5 @@ TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
     EXPECT_TRUE(std::regex_match(runs[0].args[0],
                                  std::regex("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d")))
         << runs[0].args[0] << "\n"
-        << ReadAll(stderrPath);
+        << ReadFile(stderrPath);
 }

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "actions/smtp_client.h"
+#include "support/files.h"
 
 namespace corvane::mailtest {
 
 std::string MakeTempDir();
-std::string ReadFile(const std::string& path);
+using testing::ReadFile;
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
 
 // Runs a command line through /bin/sh; true on exit status 0.

@@ -50,8 +50,8 @@ TEST(SystemLog, EntryIsOneLineInTheLocalSocketFormat) {
 }
 
 TEST(SystemLog, WorkersWriteOneDatagramPerEntryToTheLogSocket) {
-    TempDir dir;
-    const std::string path = (dir.path / "log.sock").string();
+    TempDir dir("corvane-act", 0755);
+    const std::string path = (dir / "log.sock").string();
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr{};

@@ -18,22 +18,9 @@
 #include <vector>
 
 #include "engine/process_test_util.h"
+#include "support/files.h"
 
 namespace corvane::testing {
-
-// A fresh folder under /tmp, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/corvane-engine-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Waits until the condition holds, for at most `limit`; returns the last result.
 inline bool WaitFor(const std::function<bool()>& condition,
@@ -44,11 +31,6 @@ inline bool WaitFor(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Bytes of every *.log file of the folder, in name order.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/log_store.h"
+#include "support/files.h"
 #include "test_user.h"
 
 using namespace corvane;
@@ -16,26 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "corvane-deletion-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        auto p = path / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-};
-
-std::string ReadFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using corvane::testing::ReadFile;
+using corvane::testing::TempDir;
 
 EventRecord Ev(const char* t, const char* p, const char* h, const char* m) {
     return {t, p, h, m};
@@ -83,7 +66,7 @@ TEST(DeleteStoredEvents, RemovesExactlyTheSelectedLines) {
         dir.Write("2024-01-02.log", originalB);
         StoredEventSelection sel;
         sel.events = c2.selected;
-        auto result = DeleteStoredEvents(logstore::ListLogFiles(dir.path.string()), sel);
+        auto result = DeleteStoredEvents(logstore::ListLogFiles(dir.path()), sel);
         EXPECT_EQ(result.removed.size(), c2.removed);
         EXPECT_TRUE(result.failedFiles.empty());
         if (c2.expectA.empty()) {
@@ -113,7 +96,7 @@ TEST(DeleteStoredEvents, WholeGroupsAndReformedKeptLines) {
                                     "3,User.Debug,switch,three\r\r\n");
     StoredEventSelection sel;
     sel.matchAll = [](const EventRecord& ev) { return ev.host == "router"; };
-    auto result = DeleteStoredEvents({a, (dir.path / "gone.log").string()}, sel);
+    auto result = DeleteStoredEvents({a, (dir / "gone.log").string()}, sel);
     ASSERT_EQ(result.removed.size(), 1u);
     EXPECT_EQ(result.removed[0], Ev("1", "User.Debug", "router", "one"));
     EXPECT_TRUE(result.failedFiles.empty()) << "a missing file is skipped quietly";
@@ -133,7 +116,7 @@ TEST(DeleteStoredEvents, UnwritableFolderKeepsLinesAndReportsNothingRemoved) {
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(a.c_str(), user->uid, user->gid), 0);
     }
-    ::chmod(dir.path.c_str(), 0555);
+    ::chmod(dir.path().c_str(), 0555);
     const int rc = corvane::testing::RunAsUser(*user, [&] {
         StoredEventSelection sel;
         sel.events = {Ev("1", "User.Debug", "h", "m")};
@@ -142,7 +125,7 @@ TEST(DeleteStoredEvents, UnwritableFolderKeepsLinesAndReportsNothingRemoved) {
         if (result.failedFiles != std::vector<std::string>{a}) return 2;
         return 0;
     });
-    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(ReadFile(a), "1,User.Debug,h,m\r\r\n");
 }

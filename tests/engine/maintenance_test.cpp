@@ -22,15 +22,7 @@ namespace {
 
 using corvane::testing::ReadFile;
 
-// A temporary data folder with a helper to write files into it.
-struct Folder : corvane::testing::TempDir {
-    fs::path path{TempDir::path()};
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        auto p = path / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-};
+using Folder = corvane::testing::TempDir;
 
 class CaptureSink : public IMonitorSink {
 public:
@@ -144,14 +136,13 @@ TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
     dir.Write("notes.txt", Ago(500) + ",Local7.Debug,h,not a log file\n");
 
     CaptureSink sink;
-    RemovalResult result =
-        RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, &sink);
+    RemovalResult result = RemoveExpiredEvents(dir.path(), Rules(1, kUnitMinutes), kNow, &sink);
 
     EXPECT_EQ(ReadFile(mixed), Ago(10) + ",User.Notice,10.0.0.2,young\r\r\n");
     EXPECT_FALSE(fs::exists(allOld));
     // A file that lost nothing keeps its bytes, line ends included.
     EXPECT_EQ(ReadFile(untouched), Ago(5) + ",Local7.Debug,h,kept\n");
-    EXPECT_TRUE(fs::exists(dir.path / "notes.txt"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
     EXPECT_EQ(result.linesRemoved, 3u);
     EXPECT_EQ(result.filesChanged, 2u);
     EXPECT_EQ(sink.messages, (std::vector<std::string>{
@@ -159,7 +150,7 @@ TEST(RemoveExpiredEvents, DropsLinesRewritesAndDeletesFiles) {
                                  "Delete:" + Ago(100) + ",Kernel.Alert,10.0.0.3,old too",
                                  "Delete:" + Ago(500) + ",Local7.Debug,h,gone"}));
     // No temporary file stays behind.
-    for (const auto& entry : fs::directory_iterator(dir.path)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
@@ -168,7 +159,7 @@ TEST(RemoveExpiredEvents, NoMonitorIsFine) {
     Folder dir;
     std::string file = dir.Write("2023-11-01.log", Ago(500) + ",User.Notice,h,old\r\r\n" + Ago(1) +
                                                        ",User.Notice,h,new\r\r\n");
-    RemoveExpiredEvents(dir.path.string(), Rules(1, kUnitMinutes), kNow, nullptr);
+    RemoveExpiredEvents(dir.path(), Rules(1, kUnitMinutes), kNow, nullptr);
     EXPECT_EQ(ReadFile(file), Ago(1) + ",User.Notice,h,new\r\r\n");
 }
 
@@ -177,7 +168,7 @@ TEST(RemoveExpiredEvents, NoMonitorIsFine) {
 // "Delete:" each.
 TEST(RemoveExpiredEvents, RacingAppendsLoseNothing) {
     Folder dir;
-    const std::string file = (dir.path / "2023-11-01.log").string();
+    const std::string file = (dir / "2023-11-01.log").string();
     const int kPerWriter = 1500;
     auto line = [](const char* who, int i, bool expired) {
         EventRecord ev{expired ? Ago(1000) : Ago(1), "User.Notice", who,
@@ -208,13 +199,13 @@ TEST(RemoveExpiredEvents, RacingAppendsLoseNothing) {
     int status = 0;
     bool childDone = false;
     while (!threadDone || !childDone) {
-        RemoveExpiredEvents(dir.path.string(), rules, kNow, &sink);
+        RemoveExpiredEvents(dir.path(), rules, kNow, &sink);
         ++passes;
         if (!childDone && waitpid(child, &status, WNOHANG) == child) childDone = true;
     }
     writer.join();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    RemoveExpiredEvents(dir.path.string(), rules, kNow, &sink);
+    RemoveExpiredEvents(dir.path(), rules, kNow, &sink);
 
     std::multiset<std::string> kept;
     logstore::ReadLines(file, [&](std::string_view l) { kept.emplace(l); });
@@ -244,14 +235,14 @@ TEST(CRemovalSchedule, RunsOnFirstPassThenByInterval) {
     settings.removalAge.fill(1);
     settings.removalUnit.fill(kUnitMinutes);
     CaptureSink sink;
-    CRemovalSchedule schedule(dir.path.string());
+    CRemovalSchedule schedule(dir.path());
     auto passAt = [&](int64_t now) {
         schedule.OnPass(now, settings, sink);
         schedule.WaitForPass();
         schedule.OnPass(now, settings, sink);  // hands the pass's messages over
     };
     auto addOld = [&](const char* msg) {
-        logstore::Append((dir.path / "2023-11-01.log").string(),
+        logstore::Append((dir / "2023-11-01.log").string(),
                          FormatLogLine({"100", "User.Notice", "h", msg}));
     };
 
@@ -291,7 +282,7 @@ TEST(CRemovalSchedule, ALargeRemovalHandsEveryDeleteOverInSlices) {
     settings.removalAge.fill(1);
     settings.removalUnit.fill(kUnitMinutes);
     CaptureSink sink;
-    CRemovalSchedule schedule(dir.path.string());
+    CRemovalSchedule schedule(dir.path());
     size_t passes = 0, largestSlice = 0;
     ASSERT_TRUE(corvane::testing::WaitFor([&] {
         const size_t before = sink.messages.size();
@@ -305,6 +296,6 @@ TEST(CRemovalSchedule, ALargeRemovalHandsEveryDeleteOverInSlices) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kLines));
     EXPECT_EQ(sink.messages.front(), "Delete:100,User.Notice,h,old 0");
     EXPECT_EQ(sink.messages.back(), "Delete:100,User.Notice,h,old " + std::to_string(kLines - 1));
-    EXPECT_EQ(ReadFile((dir.path / "2023-11-01.log").string()),
+    EXPECT_EQ(ReadFile((dir / "2023-11-01.log").string()),
               FormatLogLine({std::to_string(kNow), "User.Notice", "h", "new"}));
 }

@@ -31,9 +31,9 @@ public:
     }
 
     DbExportResult Export(const std::string& pattern = kPattern) {
-        return ExportToDatabase(data_.str(), target_->location(), pattern, target_->table());
+        return ExportToDatabase(data_.path(), target_->location(), pattern, target_->table());
     }
-    void Add(const EventRecord& ev) { AppendEvent(data_.path / "2023-11-14.log", ev); }
+    void Add(const EventRecord& ev) { AppendEvent(data_ / "2023-11-14.log", ev); }
 
     TempDir data_;
     std::unique_ptr<DbTarget> target_;
@@ -72,7 +72,7 @@ TEST_P(DbExport, RemovedEventsLoseTheirRows) {
     RemovalRules rules{};
     rules.age.fill(30);
     rules.unit.fill(kUnitDays);
-    RemoveExpiredEvents(data_.str(), rules, 1700000100, nullptr);
+    RemoveExpiredEvents(data_.path(), rules, 1700000100, nullptr);
 
     DbExportResult after = Export();
     ASSERT_TRUE(after.ok) << after.error;
@@ -120,7 +120,7 @@ TEST_P(DbExport, DateFormatChangeUpdatesRowsInPlace) {
     ASSERT_EQ(target_->Rows().size(), 4u);
     ASSERT_TRUE(target_->Execute("UPDATE \"" + target_->table() + "\" SET Note = 'mine'"));
     // Meanwhile c was removed and d arrived.
-    std::filesystem::remove(data_.path / "2023-11-14.log");
+    std::filesystem::remove(data_ / "2023-11-14.log");
     Add({"1700000000", "User.Notice", "h", "a"});
     Add({"1700000060", "User.Notice", "h", "b"});
     Add({"1700000061", "User.Notice", "h", "b"});
@@ -157,7 +157,7 @@ TEST_P(DbExport, ForeignRowsAreDeletedAndDsnIsIgnored) {
     Add({"1700000002", "User.Notice", "h", "fits too"});
 
     DbExportResult result = ExportToDatabase(
-        data_.str(), "ODBC;DSN=CorvaneDB;" + target_->location(), kPattern, target_->table());
+        data_.path(), "ODBC;DSN=CorvaneDB;" + target_->location(), kPattern, target_->table());
     EXPECT_EQ(result.deleted, 1u);  // one statement takes both foreign twins
     std::multiset<RowTuple> rows = target_->Rows();
     EXPECT_EQ(rows.count({"2023-11-14 22:13:20", "User.Notice", "h", "fits"}), 1u);
@@ -180,13 +180,13 @@ TEST_P(DbExport, ManyChangesAtOnceGoThroughTheSpill) {
         lines += FormatLogLine(
             {std::to_string(1700000000 + i), "User.Notice", "h", std::to_string(i) + tail});
     }
-    ASSERT_TRUE(logstore::Append((data_.path / "2023-11-14.log").string(), lines));
+    ASSERT_TRUE(logstore::Append((data_ / "2023-11-14.log").string(), lines));
     DbExportResult first = Export();
     ASSERT_TRUE(first.ok) << first.error;
     EXPECT_EQ(first.inserted, 8000u);
 
     // Half the events go, one arrives, and every date text changes.
-    logstore::Rewrite((data_.path / "2023-11-14.log").string(), [](std::string_view line) {
+    logstore::Rewrite((data_ / "2023-11-14.log").string(), [](std::string_view line) {
         return ParseEventTime(ParseLogLine(line).time) % 2 == 0;
     });
     Add({"1800000000", "User.Notice", "h", "new"});
@@ -217,7 +217,7 @@ TEST_P(DbExport, LaterRunsInsertOnlyWhatIsNew) {
     Add({"1700000001", "User.Notice", "h", "older twin"});
     Add({"1700000002", "User.Notice", "h", "new"});
     Add({"1700000002", "User.Notice", "h", "new"});
-    AppendEvent(data_.path / "2023-11-15.log", {"1700086400", "Local0.Error", "h2", "next day"});
+    AppendEvent(data_ / "2023-11-15.log", {"1700086400", "Local0.Error", "h2", "next day"});
     DbExportResult second = Export();
     ASSERT_TRUE(second.ok) << second.error;
     EXPECT_FALSE(second.fullSync) << second.reason;
@@ -239,7 +239,7 @@ TEST_P(DbExport, LaterRunsInsertOnlyWhatIsNew) {
 
     // A run whose state was not saved (a crash after the commit) reads the
     // same lines again and finds their rows already there.
-    const fs::path state = DbSyncStatePath(data_.str());
+    const fs::path state = DbSyncStatePath(data_.path());
     const std::string saved = ReadFile(state);
     Add({"1700000003", "User.Notice", "h", "after"});
     ASSERT_TRUE(Export().ok);
@@ -272,19 +272,19 @@ TEST_P(DbExport, FollowsFilesAndTableChangedBehindIt) {
          }},
         {"events removed", false,
          [file](DbExport& t) {
-             logstore::Rewrite((t.data_.path / file).string(), [](std::string_view line) {
+             logstore::Rewrite((t.data_ / file).string(), [](std::string_view line) {
                  return ParseLogLine(line).message != "b";
              });
          }},
-        {"file deleted", false, [](DbExport& t) { fs::remove(t.data_.path / "2023-11-13.log"); }},
-        {"state lost", true, [](DbExport& t) { fs::remove(DbSyncStatePath(t.data_.str())); }},
+        {"file deleted", false, [](DbExport& t) { fs::remove(t.data_ / "2023-11-13.log"); }},
+        {"state lost", true, [](DbExport& t) { fs::remove(DbSyncStatePath(t.data_.path())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         target_->Execute("DROP TABLE IF EXISTS \"" + target_->table() + "\"");
-        fs::remove_all(data_.path);
-        fs::create_directories(data_.path);
-        AppendEvent(data_.path / "2023-11-13.log", {"1699900000", "User.Notice", "h", "z"});
+        fs::remove_all(data_.path());
+        fs::create_directories(data_.path());
+        AppendEvent(data_ / "2023-11-13.log", {"1699900000", "User.Notice", "h", "z"});
         Add({"1700000000", "User.Notice", "h", "a"});
         Add({"1700000001", "User.Notice", "h", "b"});
         ASSERT_TRUE(Export().ok);
@@ -295,7 +295,7 @@ TEST_P(DbExport, FollowsFilesAndTableChangedBehindIt) {
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.fullSync, c.full) << result.reason;
         std::multiset<RowTuple> want;
-        ForEachStoredLine(data_.str(), [&](std::string_view line) {
+        ForEachStoredLine(data_.path(), [&](std::string_view line) {
             const EventRecord ev = ParseLogLine(line);
             want.emplace(FormatDisplayDate(ParseEventTime(ev.time), kPattern), ev.priority, ev.host,
                          ev.message);
@@ -311,32 +311,32 @@ TEST_P(DbExport, FollowsFilesAndTableChangedBehindIt) {
 // refused, and a new file gets the export mode whatever the umask.
 TEST(DbExportLocation, ALocalDatabaseFileIsNeverALink) {
     TempDir data, out, elsewhere;
-    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
-    const fs::path victim = elsewhere.path / "victim";
+    AppendEvent(data / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
+    const fs::path victim = elsewhere / "victim";
     std::ofstream(victim) << "keep me";
-    fs::create_symlink(victim, out.path / "events.db");
-    const std::string linked = "Driver=SQLite3;Database=" + (out.path / "events.db").string() + ";";
-    DbExportResult refused = ExportToDatabase(data.str(), linked, kPattern, "Corvane");
+    fs::create_symlink(victim, out / "events.db");
+    const std::string linked = "Driver=SQLite3;Database=" + (out / "events.db").string() + ";";
+    DbExportResult refused = ExportToDatabase(data.path(), linked, kPattern, "Corvane");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error.find("is a symbolic link"), std::string::npos) << refused.error;
     EXPECT_EQ(ReadFile(victim), "keep me");
 
     const mode_t old = ::umask(0);
-    const std::string fresh = "DRIVER={SQLite3};DATABASE=" + (out.path / "new.db").string() + ";";
-    DbExportResult made = ExportToDatabase(data.str(), fresh, kPattern, "Corvane");
+    const std::string fresh = "DRIVER={SQLite3};DATABASE=" + (out / "new.db").string() + ";";
+    DbExportResult made = ExportToDatabase(data.path(), fresh, kPattern, "Corvane");
     ::umask(old);
     ASSERT_TRUE(made.ok) << made.error;
     struct stat st {};
-    ASSERT_EQ(::lstat((out.path / "new.db").c_str(), &st), 0);
+    ASSERT_EQ(::lstat((out / "new.db").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, platform::ExportFileMode().mode);
 }
 
 TEST(DbExportLocation, UnusableLocationFailsQuietly) {
     TempDir data;
-    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
+    AppendEvent(data / "2023-11-14.log", {"1700000000", "User.Notice", "h", "a"});
     for (const char* location : {"", "ODBC;DSN=CorvaneDB", "Driver=No Such Driver;Database=x;"}) {
-        DbExportResult result = ExportToDatabase(data.str(), location, kPattern, "Corvane");
+        DbExportResult result = ExportToDatabase(data.path(), location, kPattern, "Corvane");
         EXPECT_FALSE(result.ok) << location;
     }
 }

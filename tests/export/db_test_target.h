@@ -27,7 +27,7 @@ public:
     explicit DbTarget(const std::string& kind) : kind_(kind) {
         static std::atomic<int> counter{0};
         if (kind == "SQLite") {
-            location_ = "Driver=SQLite3;Database=" + (dir_.path / "events.db").string() + ";";
+            location_ = "Driver=SQLite3;Database=" + (dir_ / "events.db").string() + ";";
             table_ = "Corvane";
         } else {
             const char* env = std::getenv("CORVANE_PG_CONNECTION");

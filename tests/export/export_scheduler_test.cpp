@@ -41,7 +41,7 @@ TEST(ExportDue, Table) {
 TEST(CExportScheduler, FileExportStartsAtOnceThenByInterval) {
     UseUtc();
     TempDir data, out;
-    fs::path log = data.path / "2023-11-14.log";
+    fs::path log = data / "2023-11-14.log";
     AppendEvent(log, {"1700000000", "User.Notice", "h", "one, with comma"});
 
     CCorvaneDoc settings;
@@ -49,31 +49,31 @@ TEST(CExportScheduler, FileExportStartsAtOnceThenByInterval) {
     settings.exportText = 1;
     settings.exportCsv = 1;  // both set: the CSV file is written
     settings.textExportInterval = 5;
-    settings.textExportFolder = out.str();
+    settings.textExportFolder = out.path();
     NullSink sink;
-    CExportScheduler scheduler(data.str());
+    CExportScheduler scheduler(data.path());
 
     const int64_t t0 = 1700000000;
     scheduler.OnPass(t0, settings, sink);
     scheduler.WaitForWorkers();
-    EXPECT_EQ(ReadFile(out.path / "Corvane.csv"), "22:13:20,User.Notice,h,\"one, with comma\"\r\n");
-    EXPECT_FALSE(fs::exists(out.path / "Corvane.txt"));
+    EXPECT_EQ(ReadFile(out / "Corvane.csv"), "22:13:20,User.Notice,h,\"one, with comma\"\r\n");
+    EXPECT_FALSE(fs::exists(out / "Corvane.txt"));
 
     AppendEvent(log, {"1700000001", "User.Notice", "h", "two"});
     scheduler.OnPass(t0 + 299, settings, sink);
     scheduler.WaitForWorkers();
-    EXPECT_EQ(ReadFile(out.path / "Corvane.csv"), "22:13:20,User.Notice,h,\"one, with comma\"\r\n");
+    EXPECT_EQ(ReadFile(out / "Corvane.csv"), "22:13:20,User.Notice,h,\"one, with comma\"\r\n");
 
     scheduler.OnPass(t0 + 300, settings, sink);
     scheduler.WaitForWorkers();
-    EXPECT_EQ(ReadFile(out.path / "Corvane.csv"),
+    EXPECT_EQ(ReadFile(out / "Corvane.csv"),
               "22:13:20,User.Notice,h,\"one, with comma\"\r\n22:13:21,User.Notice,h,two\r\n");
 
     settings.exportText = settings.exportCsv = 0;  // switched off: nothing more is written
     AppendEvent(log, {"1700000002", "User.Notice", "h", "three"});
     scheduler.OnPass(t0 + 10000, settings, sink);
     scheduler.WaitForWorkers();
-    EXPECT_EQ(ReadFile(out.path / "Corvane.csv").find("three"), std::string::npos);
+    EXPECT_EQ(ReadFile(out / "Corvane.csv").find("three"), std::string::npos);
 }
 
 // A file export that is due while the previous one still runs waits for it:
@@ -81,15 +81,15 @@ TEST(CExportScheduler, FileExportStartsAtOnceThenByInterval) {
 TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
     UseUtc();
     TempDir data, out;
-    fs::path log = data.path / "2023-11-14.log";
+    fs::path log = data / "2023-11-14.log";
     AppendEvent(log, {"1700000000", "User.Notice", "h", "one"});
     CCorvaneDoc settings;
     settings.exportText = 1;
     settings.textExportInterval = 0;
-    settings.textExportFolder = out.str();
+    settings.textExportFolder = out.path();
     settings.dateTimeFormat = "%S";
     NullSink sink;
-    CExportScheduler scheduler(data.str());
+    CExportScheduler scheduler(data.path());
 
     int fd = ::open(log.c_str(), O_RDWR | O_APPEND);
     ASSERT_GE(fd, 0);
@@ -101,10 +101,10 @@ TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
     ::close(fd);
     scheduler.WaitForWorkers();
     // One run wrote the file; no second run interleaved with it.
-    EXPECT_EQ(ReadFile(out.path / "Corvane.txt"),
+    EXPECT_EQ(ReadFile(out / "Corvane.txt"),
               "20\tUser.Notice\th\tone\r\n21\tUser.Notice\th\ttwo\r\n");
     int temps = 0;
-    for (const auto& entry : fs::directory_iterator(out.path))
+    for (const auto& entry : fs::directory_iterator(out.path()))
         temps += entry.path().filename() != "Corvane.txt";
     EXPECT_EQ(temps, 0);
 }
@@ -112,21 +112,21 @@ TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
 TEST(CExportScheduler, DatabaseExportKeepsSqliteFileEqual) {
     UseUtc();
     TempDir data, db;
-    AppendEvent(data.path / "2023-11-14.log", {"1700000000", "User.Notice", "h", "it's one"});
+    AppendEvent(data / "2023-11-14.log", {"1700000000", "User.Notice", "h", "it's one"});
     CCorvaneDoc settings;
     settings.exportAccess = 1;
     settings.dbExportInterval = 5;
     settings.dbLocation =
-        "ODBC;DSN=CorvaneDB;Driver=SQLite3;Database=" + (db.path / "c.db").string() + ";";
+        "ODBC;DSN=CorvaneDB;Driver=SQLite3;Database=" + (db / "c.db").string() + ";";
     settings.dateTimeFormat = "%S";
     NullSink sink;
     {
-        CExportScheduler scheduler(data.str());
+        CExportScheduler scheduler(data.path());
         scheduler.OnPass(1700000000, settings, sink);
         scheduler.WaitForWorkers();
     }
     odbc::Connection conn;
-    ASSERT_TRUE(conn.Open("Driver=SQLite3;Database=" + (db.path / "c.db").string() + ";"));
+    ASSERT_TRUE(conn.Open("Driver=SQLite3;Database=" + (db / "c.db").string() + ";"));
     odbc::Statement st(conn);
     ASSERT_TRUE(st.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM Corvane"))
         << st.error();

@@ -61,8 +61,8 @@ class ServiceExport : public ::testing::Test {
 protected:
     void SetUp() override {
         exporttest::UseUtc();
-        data_ = dir_.str() + "/data";
-        out_ = dir_.str() + "/out";
+        data_ = dir_.path() + "/data";
+        out_ = dir_.path() + "/out";
         exporttest::fs::create_directories(data_);
         exporttest::fs::create_directories(out_);
         // Stored long ago: the fresh 30-day rule drops it at the first pass.
@@ -77,7 +77,7 @@ protected:
         std::string error;
         ASSERT_TRUE(WriteSettingsFile(data_ + "/Corvane.ini", doc, &error)) << error;
         const int port = FreeUdpPort();
-        Program service = ServiceProgram(data_, port, dir_.str() + "/stderr", {{"TZ", "UTC"}});
+        Program service = ServiceProgram(data_, port, dir_.path() + "/stderr", {{"TZ", "UTC"}});
         ASSERT_TRUE(service.Spawn());
         UdpSender sender(port);
         const int kEvents = 30;

@@ -11,27 +11,14 @@
 
 #include "engine/event_record.h"
 #include "engine/log_store.h"
+#include "support/files.h"
 
 namespace corvane::exporttest {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "corvane-export-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string str() const { return path.string(); }
-};
-
-inline std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::ReadFile;
+using testing::TempDir;
 
 inline void AppendEvent(const fs::path& logFile, const EventRecord& ev) {
     logstore::Append(logFile.string(), FormatLogLine(ev));

@@ -7,29 +7,13 @@
 #include <sstream>
 
 #include "export/csv_field.h"
+#include "support/files.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "corvane-listexport-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-}  // namespace
+using corvane::testing::ReadFile;
+using corvane::testing::TempDir;
 
 TEST(ListExport, SeparatorFollowsThePath) {
     struct Case {
@@ -67,33 +51,33 @@ TEST(ListExport, WritesRowsInOrderWithCrLf) {
         {"router", "", "", ""},
         {"", "Date", "Kernel.Alert", "say \"x\""},
     };
-    auto csv = dir.path / "list.csv";
+    auto csv = dir / "list.csv";
     ASSERT_EQ(ExportListRows(csv.string(), rows).status, ListExportStatus::Ok);
     EXPECT_EQ(ReadFile(csv),
               "14.11.2023 22:13:20,Local7.Debug,10.0.0.1,\"disk full, 2 left\"\r\n"
               "router,,,\r\n"
               ",Date,Kernel.Alert,\"say \"\"x\"\"\"\r\n");
 
-    auto txt = dir.path / "list.txt";
+    auto txt = dir / "list.txt";
     ASSERT_EQ(ExportListRows(txt.string(), rows).status, ListExportStatus::Ok);
     EXPECT_EQ(ReadFile(txt),
               "14.11.2023 22:13:20\tLocal7.Debug\t10.0.0.1\tdisk full, 2 left\r\n"
               "router\t\t\t\r\n"
               "\tDate\tKernel.Alert\t\"say \"\"x\"\"\"\r\n");
 
-    auto other = dir.path / "list.dat";
+    auto other = dir / "list.dat";
     ASSERT_EQ(ExportListRows(other.string(), {{"a", "b"}}).status, ListExportStatus::Ok);
     EXPECT_EQ(ReadFile(other), "ab\r\n");
 }
 
 TEST(ListExport, EmptyListEmptiesAnExistingFileAndMissingFolderFails) {
     TempDir dir;
-    auto csv = dir.path / "old.csv";
+    auto csv = dir / "old.csv";
     std::ofstream(csv) << "old content";
     ASSERT_EQ(ExportListRows(csv.string(), {}).status, ListExportStatus::Ok);
     EXPECT_EQ(fs::file_size(csv), 0u);
 
-    auto result = ExportListRows((dir.path / "missing" / "a.csv").string(), {{"a"}});
+    auto result = ExportListRows((dir / "missing" / "a.csv").string(), {{"a"}});
     EXPECT_EQ(result.status, ListExportStatus::CannotCreate);
     EXPECT_FALSE(result.error.empty());
 }

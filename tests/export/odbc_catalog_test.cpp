@@ -53,7 +53,7 @@ TEST(OdbcCatalog, CheckOpensASqliteFileAndGivesATextTheExportCanOpen) {
     TempDir dir;
     ConnectionFields f;
     f.driver = "SQLite3";
-    f.database = (dir.path / "events.db").string();
+    f.database = (dir / "events.db").string();
     const ConnectionCheck check = CheckOdbcConnection(BuildConnectionFields(f), "SQLite3");
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.location.rfind("DRIVER=SQLite3;DATABASE=" + f.database + ";", 0), 0u)
@@ -62,15 +62,15 @@ TEST(OdbcCatalog, CheckOpensASqliteFileAndGivesATextTheExportCanOpen) {
     EXPECT_TRUE(db.Open(BuildConnectionText(check.location))) << db.error();
 
     const ConnectionCheck bad = CheckOdbcConnection(
-        "DRIVER=SQLite3;DATABASE=" + (dir.path / "missing/dir/x.db").string() + ";", "SQLite3");
+        "DRIVER=SQLite3;DATABASE=" + (dir / "missing/dir/x.db").string() + ";", "SQLite3");
     EXPECT_FALSE(bad.ok);
     EXPECT_FALSE(bad.error.empty());
 }
 
 TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
     TempDir dir;
-    const std::string ini = (dir.path / "odbc.ini").string();
-    const std::string file = (dir.path / "dsn.db").string();
+    const std::string ini = (dir / "odbc.ini").string();
+    const std::string file = (dir / "dsn.db").string();
     std::ofstream(ini) << "[CorvaneTestDSN]\nDriver=SQLite3\nDatabase=" << file << "\n";
     setenv("ODBCINI", ini.c_str(), 1);
     const std::vector<OdbcDataSource> sources = ListOdbcDataSources();

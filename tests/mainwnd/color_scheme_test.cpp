@@ -22,19 +22,14 @@
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
+#include "support/qt_app.h"
 #include "ui_common/tones.h"
 
 using namespace corvane;
 
 namespace {
 
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "color_scheme_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using corvane::testing::EnsureApp;
 
 double Luminance(QRgb c) {
     auto lin = [](int v) {

@@ -14,18 +14,13 @@
 #include "host/app.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 
 namespace {
 
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "main_frame_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using corvane::testing::EnsureApp;
 
 const char* const kPages[] = {"homePage",    "scanPage",    "reportsPage", "toolsPage",
                               "optionsPage", "actionsPage", "exportPage",  "toolsFooter"};

@@ -11,6 +11,7 @@
 #include "monitor/ui/events_model.h"
 #include "reports/ui/report_tree_model.h"
 #include "reports/ui/reports_page.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 using corvane::testing::Line;
@@ -18,19 +19,14 @@ using corvane::testing::LogFolder;
 
 namespace {
 
-void EnsureQt() {
-    static int argc = 1;
-    static char name[] = "reports_slot_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+using corvane::testing::EnsureApp;
 
 }  // namespace
 
 // The window's Reports slot holds the reports page, and a deletion there
 // lowers the counters and drops the events from the events list.
 TEST(ReportsSlot, DeletedResultsLeaveCountersAndEventsList) {
-    EnsureQt();
+    EnsureApp();
     LogFolder folder;
     setenv("CORVANE_DATA_DIR", folder.path.c_str(), 1);
     folder.Write("2024-01-01.log",

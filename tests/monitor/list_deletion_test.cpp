@@ -12,60 +12,44 @@
 #include <sstream>
 
 #include "monitor/test_syslog.h"
+#include "support/files.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/corvane_listdel_XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-void Write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using corvane::testing::ReadFile;
+using corvane::testing::TempDir;
+using corvane::testing::WriteFile;
 
 }  // namespace
 
 TEST(ListDeletion, OneOfTwoIdenticalSelectedRemovesOneLine) {
     TempDir dir;
     const std::string same = "1700000000,Kernel.Error,10.0.0.1,same\r\r\n";
-    Write(dir.path / "2023-11-14.log",
-          same + "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
+    WriteFile(dir / "2023-11-14.log", same + "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
     EventRecord ev{"1700000000", "Kernel.Error", "10.0.0.1", "same"};
-    ListDeletion r = DeleteListedEvents(dir.path.string(), {ev});
+    ListDeletion r = DeleteListedEvents(dir.path(), {ev});
     ASSERT_EQ(r.stored.removed.size(), 1u);
     EXPECT_EQ(r.dropRow, std::vector<bool>{true});
-    EXPECT_EQ(Read(dir.path / "2023-11-14.log"),
+    EXPECT_EQ(ReadFile(dir / "2023-11-14.log"),
               "1700000001,Kernel.Error,10.0.0.1,other\r\r\n" + same);
 
     // Both selected: both lines go, the file with nothing left goes too.
-    Write(dir.path / "2023-11-14.log", same + same);
-    r = DeleteListedEvents(dir.path.string(), {ev, ev});
+    WriteFile(dir / "2023-11-14.log", same + same);
+    r = DeleteListedEvents(dir.path(), {ev, ev});
     EXPECT_EQ(r.stored.removed.size(), 2u);
-    EXPECT_FALSE(fs::exists(dir.path / "2023-11-14.log"));
+    EXPECT_FALSE(fs::exists(dir / "2023-11-14.log"));
 }
 
 TEST(ListDeletion, RowWhoseLineIsAlreadyGoneStillLeavesTheList) {
     TempDir dir;
-    Write(dir.path / "2023-11-14.log", "1700000001,Kernel.Error,h,kept\r\r\n");
-    ListDeletion r =
-        DeleteListedEvents(dir.path.string(), {{"1700000000", "Kernel.Error", "h", "gone"}});
+    WriteFile(dir / "2023-11-14.log", "1700000001,Kernel.Error,h,kept\r\r\n");
+    ListDeletion r = DeleteListedEvents(dir.path(), {{"1700000000", "Kernel.Error", "h", "gone"}});
     EXPECT_TRUE(r.stored.removed.empty());
     EXPECT_EQ(r.dropRow, std::vector<bool>{true});
-    EXPECT_EQ(Read(dir.path / "2023-11-14.log"), "1700000001,Kernel.Error,h,kept\r\r\n");
+    EXPECT_EQ(ReadFile(dir / "2023-11-14.log"), "1700000001,Kernel.Error,h,kept\r\r\n");
 }
 
 TEST(TestSyslog, SendsTheDatagramToLoopback) {

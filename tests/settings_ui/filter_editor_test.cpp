@@ -29,7 +29,7 @@ T* In(QWidget* w, const char* name) {
 struct Messages {
     std::vector<std::string> texts;
     Messages() {
-        EnsureQt();
+        EnsureApp();
         SetSettingsMessageHandler(
             [this](QMessageBox::Icon, const QString& t) { texts.push_back(t.toStdString()); });
     }

@@ -15,15 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "support/qt_app.h"
+
 namespace corvane::uitest {
 
-inline QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "settings_ui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using testing::EnsureApp;
 
 class ModalSteps {
 public:

@@ -16,15 +16,9 @@
 #include "platform/fake_autostart.h"
 #include "platform/fake_service_control.h"
 #include "settings_ui/apply_messages.h"
+#include "support/qt_app.h"
 
 namespace corvane::testing {
-
-inline void EnsureQt() {
-    static int argc = 1;
-    static char name[] = "settings_ui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 // A window over its own data folder with a settings file, the recording
 // service and log-on fakes, and the message boxes captured.
@@ -39,7 +33,7 @@ struct Window {
     std::unique_ptr<CMainFrame> frame;
 
     explicit Window(const CCorvaneDoc& stored = {}, bool writeFile = true) {
-        EnsureQt();
+        EnsureApp();
         setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
         setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
         app = std::make_unique<CCorvaneApp>();

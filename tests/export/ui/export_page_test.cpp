@@ -17,18 +17,13 @@
 #include "export/odbc.h"
 #include "export/ui/odbc_source_dialog.h"
 #include "settings_ui/apply_messages.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 
 namespace {
 
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "export_ui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using corvane::testing::EnsureApp;
 
 struct PageFixture {
     PageFixture() {

@@ -109,7 +109,7 @@ TEST(EventsFilter, TypedQuerySeverityAndHostNarrowTheListAndTheCount) {
     f.page.DeleteEvents();
     EXPECT_EQ(status->text().toStdString(), "Showing 3 of 91 events");
     ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "shown.txt").string())));
-    const std::string exported = Read(f.dir / "shown.txt");
+    const std::string exported = ReadFile(f.dir / "shown.txt");
     EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), 3);
 
     Find<QPushButton>(f.page, "filterClear")->click();

@@ -22,18 +22,13 @@
 #include "monitor/monitor_message.h"
 #include "monitor/ui/home_page.h"
 #include "platform/fake_service_control.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 
 namespace {
 
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "events_model_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using corvane::testing::EnsureApp;
 
 bool ProcessUntil(const std::function<bool()>& done) {
     QElapsedTimer t;

@@ -67,7 +67,7 @@ TEST(EventsPage, DeletingOneOfTwoIdenticalRowsRemovesOneLine) {
     EXPECT_EQ(f.Count(SeverityClass::Error), 1);
     EXPECT_EQ(f.Count(SeverityClass::Warning), 1);
     EXPECT_EQ(
-        Read(f.dir / "2023-11-14.log"),
+        ReadFile(f.dir / "2023-11-14.log"),
         FormatLogLine({"1700000001", "Kernel.Warning", "10.0.0.1", "other"}) + FormatLogLine(same));
 }
 
@@ -84,7 +84,7 @@ TEST(EventsPage, DeleteAsksFirstAndNeedsASelection) {
         f.page.DeleteEvents();
         EXPECT_EQ(f.model.rowCount(), 1);
     }
-    EXPECT_EQ(Read(f.dir / "2023-11-14.log"),
+    EXPECT_EQ(ReadFile(f.dir / "2023-11-14.log"),
               FormatLogLine({"1700000000", "Kernel.Error", "h", "m"}));
 }
 
@@ -122,7 +122,7 @@ TEST(EventsPage, DayFirstDateFormatStillRemovesTheLines) {
     f.page.DeleteEvents();
     EXPECT_EQ(f.model.rowCount(), 1);
     EXPECT_EQ(f.Cell(0, EventsModel::MessageColumn), "kept");
-    EXPECT_EQ(Read(f.dir / "2024-03-02.log"),
+    EXPECT_EQ(ReadFile(f.dir / "2024-03-02.log"),
               FormatLogLine({"1709337601", "Local7.Notice", "10.0.0.7", "kept"}));
     EXPECT_EQ(f.Count(SeverityClass::Error), 0);
     EXPECT_EQ(f.Count(SeverityClass::Notice), 1);
@@ -138,10 +138,10 @@ TEST(EventsPage, ExportWritesShownRowsInDisplayOrder) {
     const fs::path data = CORVANE_TEST_DATA;
     for (const char* name : {"events.csv", "events.txt"}) {
         ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / name).string())));
-        EXPECT_EQ(Read(f.dir / name), Read(data / name)) << name;
+        EXPECT_EQ(ReadFile(f.dir / name), ReadFile(data / name)) << name;
     }
     ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "events.dat").string())));
-    EXPECT_EQ(Read(f.dir / "events.dat"), Read(data / "events.dat"));
+    EXPECT_EQ(ReadFile(f.dir / "events.dat"), ReadFile(data / "events.dat"));
 
     // The button's dialog: a typed name without extension gets the chosen type's.
     QTimer::singleShot(0, [&] {
@@ -154,17 +154,17 @@ TEST(EventsPage, ExportWritesShownRowsInDisplayOrder) {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     f.page.findChild<QPushButton*>("exportEventsButton")->click();
-    EXPECT_EQ(Read(f.dir / "typed.txt"), Read(data / "events.txt"));
+    EXPECT_EQ(ReadFile(f.dir / "typed.txt"), ReadFile(data / "events.txt"));
 
     // Several selected rows: those alone; one selected row: the whole list.
     f.Select({0, 2});
     ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "two.csv").string())));
-    const std::string all = Read(data / "events.csv");
+    const std::string all = ReadFile(data / "events.csv");
     const size_t firstEnd = all.find("\r\n") + 2, lastStart = all.rfind("\r\n", all.size() - 3) + 2;
-    EXPECT_EQ(Read(f.dir / "two.csv"), all.substr(0, firstEnd) + all.substr(lastStart));
+    EXPECT_EQ(ReadFile(f.dir / "two.csv"), all.substr(0, firstEnd) + all.substr(lastStart));
     f.Select({1});
     ASSERT_TRUE(f.page.ExportTo(QString::fromStdString((f.dir / "one.csv").string())));
-    EXPECT_EQ(Read(f.dir / "one.csv"), all);
+    EXPECT_EQ(ReadFile(f.dir / "one.csv"), all);
 
     Fixture empty;
     ASSERT_TRUE(empty.page.ExportTo(QString::fromStdString((empty.dir / "none.csv").string())));

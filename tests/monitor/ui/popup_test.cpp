@@ -11,18 +11,13 @@
 #include "host/app.h"
 #include "mainwnd/popup_alert.h"
 #include "mainwnd/popup_consumer.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 
 namespace {
 
-QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "popup_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using corvane::testing::EnsureApp;
 
 bool ProcessUntil(const std::function<bool()>& done, int ms = 15000) {
     QElapsedTimer t;

@@ -15,6 +15,8 @@
 #include "host/app.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/events_page.h"
+#include "support/files.h"
+#include "support/qt_app.h"
 #include "ui_common/corvane_view.h"
 
 // Readable failures for texts of widgets.
@@ -27,20 +29,9 @@ namespace corvane::scantest {
 
 namespace fs = std::filesystem;
 
-inline QApplication* EnsureApp() {
-    static int argc = 1;
-    static char name[] = "events_page_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    return qApp;
-}
+using testing::EnsureApp;
 
-inline std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::ReadFile;
 
 // A page over its own data folder, with every message box answered by `answer`.
 struct Fixture {

@@ -18,6 +18,7 @@
 #include "reports/ui/report_combo_boxes.h"
 #include "reports/ui/report_tree_model.h"
 #include "reports/ui/report_wait_dialog.h"
+#include "support/qt_app.h"
 
 using namespace corvane;
 using corvane::testing::Line;
@@ -25,13 +26,7 @@ using corvane::testing::LogFolder;
 
 namespace {
 
-void EnsureApp() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "reports_ui_test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
+using corvane::testing::EnsureApp;
 
 struct Recorder : IStoredEventsListener {
     std::vector<EventRecord> removed;
