@@ -2,9 +2,7 @@
 
 // Process and socket helpers for the benchmarks that drive the real program.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,15 +11,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/process_test_util.h"
-
-extern char** environ;
+#include "support/files.h"
+#include "support/process.h"
 
 namespace corvane::bench {
 
@@ -32,23 +29,8 @@ using testing::FreeUdpPort;
 // and stdout to /dev/null. Returns its pid, -1 on failure.
 inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                    const std::string& stderrPath) {
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<std::string> words = args;
-    std::vector<char*> envp, argv;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    for (auto& a : words) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return testing::SpawnProcess(
+        {.argv = args, .env = extraEnv, .stdoutPath = "/dev/null", .stderrPath = stderrPath});
 }
 
 inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
@@ -60,10 +42,8 @@ inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseco
     return true;
 }
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The tests' file reader serves here too.
+inline constexpr auto& ReadText = testing::ReadFile;
 
 // CPU seconds (user + system) a process has used, all its threads together.
 inline double CpuSeconds(pid_t pid) {

@@ -2,9 +2,7 @@
 
 // UDP and process helpers for tests that drive the real program.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "support/process.h"
 
 namespace corvane::testing {
 
@@ -61,32 +59,10 @@ inline bool SendDatagram(int port, std::string_view bytes) {
 // starts with one of `dropPrefixes` is not inherited. Returns the pid, -1 on failure.
 inline pid_t SpawnService(const std::vector<std::string>& overrides, const std::string& stderrPath,
                           const std::vector<std::string>& dropPrefixes = {}) {
-    std::vector<std::string> env = overrides;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v = *e;
-        bool keep = true;
-        for (const auto& o : overrides) {
-            const std::string_view name = std::string_view(o).substr(0, o.find('=') + 1);
-            if (v.starts_with(name)) keep = false;
-        }
-        for (const auto& prefix : dropPrefixes) {
-            if (v.starts_with(prefix)) keep = false;
-        }
-        if (keep) env.emplace_back(v);
-    }
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = CORVANE_BINARY, arg = "/service";
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return SpawnProcess({.argv = {CORVANE_BINARY, "/service"},
+                         .env = overrides,
+                         .dropEnvPrefixes = dropPrefixes,
+                         .stderrPath = stderrPath});
 }
 
 }  // namespace corvane::testing

@@ -9,7 +9,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +21,6 @@
 #include <vector>
 
 #include "engine/engine_test_util.h"
-
-extern char** environ;
 
 namespace corvane::testing {
 
@@ -96,18 +93,12 @@ inline bool PeerCloses(int fd, std::chrono::milliseconds limit = std::chrono::se
 // Runs a program and waits; true when it exits with 0. Output goes to `log`.
 inline bool RunProgram(const std::vector<std::string>& args, const std::string& log = "/dev/null",
                        const std::string& input = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    const pid_t pid = SpawnProcess({.argv = args,
+                                    .stdinPath = input,
+                                    .stdoutPath = log,
+                                    .appendOutput = true,
+                                    .stderrToStdout = true});
+    if (pid < 0) return false;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

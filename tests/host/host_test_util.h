@@ -1,8 +1,6 @@
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -13,8 +11,7 @@
 #include "engine/engine_test_util.h"
 #include "engine/event_record.h"
 #include "engine/log_store.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace corvane::testing {
 
@@ -34,25 +31,10 @@ public:
     bool Spawn() {
         std::vector<std::string> env;
         for (const auto& [name, value] : env_) env.push_back(name + "=" + value);
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (!env_.count(v.substr(0, v.find('=')))) env.push_back(v);
-        }
-        std::vector<char*> envp, argv;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = CORVANE_BINARY;
-        argv.push_back(program.data());
-        for (auto& a : args_) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int rc =
-            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
+        std::vector<std::string> argv = {CORVANE_BINARY};
+        argv.insert(argv.end(), args_.begin(), args_.end());
+        pid_ = SpawnProcess({.argv = argv, .env = env, .stderrPath = stderr_});
+        return pid_ > 0;
     }
     bool Exited() {
         if (pid_ <= 0) return true;

@@ -44,18 +44,8 @@ public:
             << "       template=\"RSYSLOG_SyslogProtocol23Format\")\n";
         const std::vector<std::string> args = {"rsyslogd",          "-n", "-f",
                                                d + "/rsyslog.conf", "-i", d + "/rsyslog.pid"};
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (d + "/rsyslog.log").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, "rsyslogd", &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ =
+            SpawnProcess({.argv = args, .stdoutPath = d + "/rsyslog.log", .stderrToStdout = true});
     }
     ~RsyslogTlsForwarder() {
         if (pid_ > 0) {

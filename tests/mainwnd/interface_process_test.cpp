@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -16,8 +15,6 @@
 #include "monitor/monitor_client.h"
 #include "platform/fake_tools.h"
 
-extern char** environ;
-
 using namespace corvane;
 using namespace corvane::testing;
 
@@ -27,27 +24,12 @@ class Interface {
 public:
     Interface(const std::string& data, const std::string& runtime, int port,
               const std::string& log) {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data,
-                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port),
-                                        "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
-        for (char** e = environ; *e; ++e) {
-            std::string_view v = *e;
-            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT=") &&
-                !v.starts_with("XDG_RUNTIME_DIR=") && !v.starts_with("QT_QPA_PLATFORM="))
-                env.emplace_back(v);
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = CORVANE_BINARY, arg = "/autoRun";  // no splash, no message loop wait
-        char* argv[] = {program.data(), arg.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = SpawnProcess(
+            {.argv = {CORVANE_BINARY, "/autoRun"},  // no splash, no loop wait
+             .env = {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
+                     "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"},
+             .stderrPath = log,
+             .appendOutput = true});
     }
     ~Interface() {
         if (pid_ > 0) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,8 +24,6 @@
 #include "host/app.h"
 #include "host/home_status.h"
 #include "monitor/monitor_client.h"
-
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -81,25 +78,9 @@ struct ServerFixture {
 class EngineProcess {
 public:
     EngineProcess(const std::string& folder, int port) {
-        std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder,
-                                        "CORVANE_SYSLOG_PORT=" + std::to_string(port)};
-        for (char** e = environ; *e; ++e) {
-            std::string_view v = *e;
-            if (!v.starts_with("CORVANE_DATA_DIR=") && !v.starts_with("CORVANE_SYSLOG_PORT="))
-                env.emplace_back(v);
-        }
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string program = CORVANE_BINARY, arg = "/service";
-        char* argv[] = {program.data(), arg.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder + "/engine-stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = corvane::testing::SpawnService(
+            {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port)},
+            folder + "/engine-stderr.txt");
     }
     ~EngineProcess() {
         if (pid_ > 0) {

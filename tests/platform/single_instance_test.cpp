@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -16,8 +15,6 @@
 
 #include "engine/engine_test_util.h"
 #include "test_user.h"
-
-extern char** environ;
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -52,16 +49,8 @@ const int kChildHook = [] {
 }();
 
 pid_t SpawnChild(const std::string& folder) {
-    std::string var = "CORVANE_TEST_INSTANCE_FOLDER=" + folder;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(var.data());
-    env.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    char* argv[] = {self.data(), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data());
-    return pid;
+    return corvane::testing::SpawnProcess(
+        {.argv = {"/proc/self/exe"}, .env = {"CORVANE_TEST_INSTANCE_FOLDER=" + folder}});
 }
 
 int ExitCode(pid_t pid) {

@@ -1,0 +1,83 @@
+#pragma once
+
+// Starting the real program and peers (servers, senders) from tests and
+// benchmarks.
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace corvane::testing {
+
+struct SpawnOptions {
+    // argv[0] is the program: a path, or a name looked up on PATH.
+    std::vector<std::string> argv{};
+    // "NAME=value" entries that replace inherited variables of the same name.
+    std::vector<std::string> env{};
+    // Inherited variables whose names start with one of these are dropped.
+    std::vector<std::string> dropEnvPrefixes{};
+    // Files the standard streams come from and go to (output files are
+    // created with mode 0600); empty: inherited.
+    std::string stdinPath{};
+    std::string stdoutPath{};
+    std::string stderrPath{};
+    bool appendOutput = false;    // else the output files are truncated
+    bool stderrToStdout = false;  // both streams into stdoutPath
+};
+
+// The environment a child gets: `env` first, then every inherited variable
+// that it neither replaces nor drops.
+inline std::vector<std::string> ChildEnvironment(const SpawnOptions& options) {
+    std::vector<std::string> env = options.env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v = *e;
+        bool keep = true;
+        for (const auto& o : options.env) {
+            const std::string_view name = std::string_view(o).substr(0, o.find('=') + 1);
+            if (v.starts_with(name)) keep = false;
+        }
+        for (const auto& prefix : options.dropEnvPrefixes) {
+            if (v.starts_with(prefix)) keep = false;
+        }
+        if (keep) env.emplace_back(v);
+    }
+    return env;
+}
+
+// Starts the process without waiting for it. Returns its pid, -1 on failure.
+inline pid_t SpawnProcess(const SpawnOptions& options) {
+    if (options.argv.empty()) return -1;
+    std::vector<std::string> env = ChildEnvironment(options);
+    std::vector<std::string> words = options.argv;
+    std::vector<char*> envp, argv;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (auto& a : words) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int outputFlags = O_WRONLY | O_CREAT | (options.appendOutput ? O_APPEND : O_TRUNC);
+    if (!options.stdinPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
+    if (!options.stdoutPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), outputFlags,
+                                         0600);
+    if (options.stderrToStdout)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else if (!options.stderrPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(), outputFlags,
+                                         0600);
+    pid_t pid = -1;
+    const int rc = words[0].find('/') == std::string::npos
+                       ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+                       : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace corvane::testing
