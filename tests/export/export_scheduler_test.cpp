@@ -77,7 +77,9 @@ TEST(CExportScheduler, FileExportStartsAtOnceThenByInterval) {
 }
 
 // A file export that is due while the previous one still runs waits for it:
-// the log file is held locked so the first run cannot finish.
+// the log file is held locked while the passes come. Both lines are there
+// before the first run starts, as a reader takes the file's size when it
+// opens it.
 TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
     UseUtc();
     TempDir data, out;
@@ -94,8 +96,8 @@ TEST(CExportScheduler, DueExportWaitsForTheRunningOne) {
     int fd = ::open(log.c_str(), O_RDWR | O_APPEND);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    scheduler.OnPass(100, settings, sink);  // starts, blocks on the lock
     EXPECT_EQ(::write(fd, "1700000001,User.Notice,h,two\r\r\n", 31), 31);
+    scheduler.OnPass(100, settings, sink);                                   // starts
     for (int i = 0; i < 50; ++i) scheduler.OnPass(101 + i, settings, sink);  // all skipped
     ::flock(fd, LOCK_UN);
     ::close(fd);
