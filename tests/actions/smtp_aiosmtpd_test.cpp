@@ -132,7 +132,7 @@ TEST(SmtpAiosmtpd, Utf8SubjectAndBodyDecodeAsWritten) {
         for (size_t i = start; i < end; ++i) ASSERT_LT(static_cast<unsigned char>(head[i]), 0x80);
     }
     corvane::testing::TempDir dir;
-    const std::string eml = (dir.path / "mail.eml").string();
+    const std::string eml = (dir / "mail.eml").string();
     std::ofstream(eml, std::ios::binary) << content;
     const auto decoded =
         platform::RunCommand({"python3", "-c",
