@@ -14,6 +14,9 @@ class ArchiveReader {
 public:
     // `knownClasses` are the class names a record may have.
     ArchiveReader(std::string_view bytes, std::vector<std::string> knownClasses);
+    // The reader keeps a view of the bytes: a temporary would be gone before
+    // the first read.
+    ArchiveReader(std::string&& bytes, std::vector<std::string> knownClasses) = delete;
 
     bool Int(int32_t& value);
     // Takes a text in any of its length forms, as UTF-8: the narrow form is

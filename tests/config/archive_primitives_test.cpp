@@ -44,7 +44,8 @@ TEST(ArchiveText, LengthFormsAreWrittenAndReadBack) {
 TEST(ArchiveText, CodePageBytesReadAsUtf8AndAreWrittenBack) {
     // Control bytes, an e-acute and a y-diaeresis in the code page.
     const std::string bytes("a\0b\xE9\xFF", 5);
-    ArchiveReader r(Bytes().B(5).s + bytes, {});
+    const std::string stored = Bytes().B(5).s + bytes;  // the reader keeps a view of it
+    ArchiveReader r(stored, {});
     std::string back;
     ASSERT_TRUE(r.Text(back));
     EXPECT_EQ(back, std::string("a\0b\u00E9\u00FF", 7));
@@ -108,10 +109,10 @@ TEST(ArchiveText, Utf8TextsRoundTripInTheirSmallestForm) {
         EXPECT_EQ(back, c.text);
     }
     // A file that an earlier build wrote with UTF-8 in the narrow form.
-    ArchiveReader old(Bytes().B(6).s +
-                          "\xC3\x9C"
-                          "berl",
-                      {});
+    const std::string oldBytes = Bytes().B(6).s +
+                                 "\xC3\x9C"
+                                 "berl";
+    ArchiveReader old(oldBytes, {});
     std::string back;
     ASSERT_TRUE(old.Text(back));
     EXPECT_EQ(back, "\u00DCberl");
