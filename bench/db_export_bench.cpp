@@ -1,6 +1,8 @@
-// Database export of 100,000 stored events into SQLite and PostgreSQL:
-// first run into an empty table, a re-run with nothing changed, and a run
-// after 1,000 events were removed.
+// Database export of 100,000 stored events (or as many as the first argument
+// says) into SQLite and PostgreSQL: first run into an empty table, a re-run
+// with nothing changed (incremental), a full re-sync with nothing changed
+// (what runs when the sync state is lost, daily, or after the date format
+// changed), and a run after 1,000 events were removed.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "bench_events.h"
 #include "engine/log_store.h"
 #include "export/db_export.h"
+#include "export/db_sync_state.h"
 #include "export/odbc.h"
 
 using namespace corvane;
@@ -39,6 +42,11 @@ void RunTarget(const char* name, const std::string& location, const std::string&
     {
         bench::Stopwatch w;
         Report("re-run, nothing changed", w, ExportToDatabase(data, location, format, table));
+    }
+    std::filesystem::remove(DbSyncStatePath(data));
+    {
+        bench::Stopwatch w;
+        Report("full re-sync, nothing changed", w, ExportToDatabase(data, location, format, table));
     }
     RemoveEvents(data, 1000);
     {

@@ -20,7 +20,7 @@ constexpr auto kSendTimeout = std::chrono::seconds(10);
 // A server that acknowledges nothing for this long is taken as gone.
 constexpr auto kAckTimeout = std::chrono::seconds(30);
 constexpr auto kCloseTimeout = std::chrono::seconds(2);
-constexpr uint64_t kWindow = 1024;
+constexpr uint64_t kWindow = 65536;
 constexpr std::string_view kOffers =
     "relp_version=0\nrelp_software=corvane," CORVANE_VERSION ",\ncommands=syslog";
 
