@@ -71,11 +71,20 @@ public:
             fd_ = -1;
         }
     }
+    // Ends the stream and waits for the receiver to close: closing with
+    // unread bytes (a TLS session ticket) would reset the connection and
+    // lose what the receiver has not read yet.
     ~Sender() {
-        if (ssl_) {
-            SSL_shutdown(ssl_);
-            SSL_free(ssl_);
+        if (ssl_) SSL_shutdown(ssl_);
+        if (fd_ >= 0) {
+            ::shutdown(fd_, SHUT_WR);
+            timeval tv{10, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buf[4096];
+            while (::recv(fd_, buf, sizeof buf, 0) > 0) {
+            }
         }
+        if (ssl_) SSL_free(ssl_);
         if (fd_ >= 0) ::close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
