@@ -29,8 +29,10 @@ TEST(TomlExample, ShippedFileIsDefaultsAndEveryEntryParses) {
     }
     ASSERT_TRUE(ParseTomlSettings(uncommented, settings, &error, &notes)) << error << uncommented;
     EXPECT_TRUE(notes.empty()) << notes.front();
-    ASSERT_EQ(settings.listen.size(), 3u);
+    ASSERT_EQ(settings.listen.size(), 4u);
     EXPECT_EQ(settings.listen[2].clientCertificates, ClientCertificates::Required);
+    EXPECT_EQ(settings.listen[3].protocol, ListenProtocol::Relp);
+    EXPECT_EQ(settings.listen[3].port, 2514);
     EXPECT_EQ(settings.forward.size(), 1u);
     EXPECT_EQ(settings.silentHosts.size(), 1u);
     EXPECT_EQ(settings.thresholds.size(), 1u);
