@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -44,6 +45,22 @@ inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseco
 
 // The tests' file reader serves here too.
 inline constexpr auto& ReadText = testing::ReadFile;
+
+// Lines of the files in `folder` whose names end in `extension` (".log").
+inline size_t FolderLines(const std::string& folder, const std::string& extension) {
+    size_t lines = 0;
+    std::error_code ec;
+    std::vector<char> buf(1 << 20);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != extension) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in) {
+            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            for (std::streamsize i = 0; i < in.gcount(); ++i) lines += buf[i] == '\n';
+        }
+    }
+    return lines;
+}
 
 // CPU seconds (user + system) a process has used, all its threads together.
 inline double CpuSeconds(pid_t pid) {

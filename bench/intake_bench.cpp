@@ -30,6 +30,7 @@
 namespace {
 
 using corvane::bench::CpuSeconds;
+using corvane::bench::FolderLines;
 using corvane::bench::FreeUdpPort;
 using corvane::bench::Spawn;
 using corvane::bench::WaitUntil;
@@ -54,21 +55,6 @@ uintmax_t FolderBytes(const std::string& folder, const std::string& extension) {
         if (entry.path().extension() == extension) total += entry.file_size(ec);
     }
     return total;
-}
-
-size_t FolderLines(const std::string& folder, const std::string& extension) {
-    size_t lines = 0;
-    std::error_code ec;
-    std::vector<char> buf(1 << 20);
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != extension) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        while (in) {
-            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-            for (std::streamsize i = 0; i < in.gcount(); ++i) lines += buf[i] == '\n';
-        }
-    }
-    return lines;
 }
 
 // Sends `count` datagrams of about 100 bytes with sendmmsg, as fast as one

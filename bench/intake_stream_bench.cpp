@@ -29,6 +29,7 @@
 namespace {
 
 using corvane::bench::CpuSeconds;
+using corvane::bench::FolderLines;
 using corvane::bench::Spawn;
 using corvane::bench::WaitUntil;
 using corvane::testing::FreeTcpPort;
@@ -147,21 +148,6 @@ bool SendAll(int port, SSL_CTX* tls, size_t count, int connections) {
     return ok;
 }
 
-size_t FolderLines(const std::string& folder) {
-    size_t lines = 0;
-    std::error_code ec;
-    std::vector<char> buf(1 << 20);
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != ".log") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        while (in) {
-            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-            for (std::streamsize i = 0; i < in.gcount(); ++i) lines += buf[i] == '\n';
-        }
-    }
-    return lines;
-}
-
 struct Result {
     bool ok = false;
     size_t stored = 0;
@@ -175,7 +161,7 @@ struct Result {
 Result Measure(pid_t pid, int port, SSL_CTX* tls, size_t count, const std::string& folder,
                int connections = kConnections) {
     Result r;
-    const size_t before = FolderLines(folder);
+    const size_t before = FolderLines(folder, ".log");
     const double cpu = CpuSeconds(pid);
     const auto start = Clock::now();
     if (!SendAll(port, tls, count, connections)) {
@@ -185,7 +171,7 @@ Result Measure(pid_t pid, int port, SSL_CTX* tls, size_t count, const std::strin
     size_t last = 0;
     auto lastGrowth = Clock::now();
     for (;;) {
-        const size_t now = FolderLines(folder) - before;
+        const size_t now = FolderLines(folder, ".log") - before;
         if (now != last) {
             last = now;
             lastGrowth = Clock::now();
