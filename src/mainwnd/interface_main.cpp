@@ -8,15 +8,12 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
-#include "config/settings_file.h"
-#include "config/settings_load.h"
-#include "config/toml_file.h"
 #include "host/app.h"
 #include "host/engine_keeper.h"
 #include "host/firewall_step.h"
 #include "host/service_presence.h"
+#include "host/settings_save.h"
 #include "host/startup_load.h"
 #include "mainwnd/color_scheme.h"
 #include "mainwnd/main_frame.h"
@@ -97,24 +94,15 @@ int RunInterface(int argc, char** argv, RunMode mode) {
         error.clear();
     }
     platform::RemoveStaleTemporaryFiles(app.dataFolder);  // a crash's leftovers
-    CCorvaneDoc doc;
-    std::vector<std::string> notes;
-    if (!LoadSettingsFiles(app.dataFolder, doc, &error, &notes)) {
+    const StartupSettings settings = LoadStartupSettings(app);
+    if (!settings.loaded) {
         Warn(QString::fromStdString(
-            "The settings could not be loaded; Corvane runs with its defaults.\n\n" + error));
-        // Save must not replace a file that exists but cannot be read with
-        // these defaults; a missing file that could not be created is no loss.
-        std::error_code ec;
-        for (const char* name : {kSettingsFileName, kTomlFileName}) {
-            if (std::filesystem::exists(platform::JoinPath(app.dataFolder, name), ec) || ec) {
-                app.settingsLoadError =
-                    error.empty() ? "the settings file could not be read" : error;
-            }
-        }
-        error.clear();
+            "The settings could not be loaded; Corvane runs with its defaults.\n\n" +
+            settings.error));
     }
-    for (const std::string& note : notes) std::fprintf(stderr, "corvane: %s\n", note.c_str());
-    app.settings.Replace(std::move(doc));
+    for (const std::string& note : settings.notes) {
+        std::fprintf(stderr, "corvane: %s\n", note.c_str());
+    }
 
     EventsModel events(app);
     CMainFrame frame(app, events, QSystemTrayIcon::isSystemTrayAvailable());

@@ -6,7 +6,10 @@
 namespace corvane {
 
 bool CommitSettings(QWidget* parent, CCorvaneApp& app, CCorvaneDoc doc) {
-    const CommitResult result = CommitSettingsFile(app, std::move(doc));
+    return ShowCommitResult(parent, CommitSettingsFile(app, std::move(doc)));
+}
+
+bool ShowCommitResult(QWidget* parent, const CommitResult& result) {
     switch (result.outcome) {
         case CommitResult::Refused:
             ShowSettingsMessage(

@@ -6,9 +6,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "config/apply_settings.h"
 #include "host/app.h"
-#include "host/startup_mode.h"
+#include "host/settings_save.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/options_page.h"
 #include "settings_ui/settings_page.h"
@@ -59,35 +58,55 @@ void CSyslogToolsFooter::PageShown(PageId id) {
     save_->setEnabled(false);
 }
 
-bool CSyslogToolsFooter::SaveVisiblePage() {
-    QWidget* widget = view_.Page(view_.CurrentPage());
-    auto* page = dynamic_cast<ISettingsPage*>(widget);
-    if (!page || view_.CurrentPage() < PageId::Options) return true;
-    // Refuse before anything outside the file changes.
-    if (!app_.settingsLoadError.empty()) return CommitSettings(this, app_, *app_.settings.Get());
+namespace {
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<std::string> problems;
-    if (auto* options = dynamic_cast<CSyslogToolsOptions*>(widget)) {
-        problems = ApplyStartupMode(app_, options->ChosenStartup(), options->ShownStartup());
+// The footer's side of a Save: the visible page, the wait cursor, the message
+// boxes and the hooks.
+class FooterSaveSteps : public ISettingsSaveSteps {
+public:
+    FooterSaveSteps(QWidget* parent, QWidget* page, const CSyslogToolsFooter::Hooks& hooks)
+        : parent_(parent), widget_(page), hooks_(hooks) {}
+
+    std::optional<StartupChoice> Startup() const override {
+        auto* options = dynamic_cast<CSyslogToolsOptions*>(widget_);
+        if (!options) return std::nullopt;
+        return StartupChoice{options->ChosenStartup(), options->ShownStartup()};
     }
-    const SettingsSnapshot before = app_.settings.Get();
-    CCorvaneDoc doc = *before;
-    page->Apply(doc);
-    QApplication::restoreOverrideCursor();
-
-    if (!problems.empty()) {
+    void Busy(bool on) override {
+        if (on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    void ApplyPage(CCorvaneDoc& doc) override { dynamic_cast<ISettingsPage*>(widget_)->Apply(doc); }
+    void StartupFailed(const std::vector<std::string>& problems) override {
         QString text;
         for (const std::string& p : problems)
             text += (text.isEmpty() ? "" : "\n\n") + QString::fromStdString(p);
-        ShowSettingsMessage(this, QMessageBox::Warning, text);
+        ShowSettingsMessage(parent_, QMessageBox::Warning, text);
     }
-    const bool saved = CommitSettings(this, app_, std::move(doc));
-    if (saved) {
-        const DisplayChange change = CompareDisplay(*before, *app_.settings.Get());
-        if (hooks_.refreshEvents && (change.dates || change.levels)) hooks_.refreshEvents();
+    void Committed(const CommitResult& result) override { ShowCommitResult(parent_, result); }
+    void RefreshEvents() override {
+        if (hooks_.refreshEvents) hooks_.refreshEvents();
     }
-    if (hooks_.applied && (saved || !problems.empty())) hooks_.applied();
+    void Applied() override {
+        if (hooks_.applied) hooks_.applied();
+    }
+
+private:
+    QWidget* parent_;
+    QWidget* widget_;
+    const CSyslogToolsFooter::Hooks& hooks_;
+};
+
+}  // namespace
+
+bool CSyslogToolsFooter::SaveVisiblePage() {
+    QWidget* widget = view_.Page(view_.CurrentPage());
+    if (!dynamic_cast<ISettingsPage*>(widget) || view_.CurrentPage() < PageId::Options) return true;
+    FooterSaveSteps steps(this, widget, hooks_);
+    const bool saved = SaveSettingsPage(app_, steps);
     if (saved) save_->setEnabled(false);
     return saved;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "host/settings_commit.h"
 
 class QWidget;
 
@@ -52,5 +53,8 @@ private:
 // write. Returns true when the file was written. Used by the footer's Save and
 // by pages that save on their own OK (the e-mail pages).
 bool CommitSettings(QWidget* parent, CCorvaneApp& app, CCorvaneDoc doc);
+// The message boxes of CommitSettings for a commit already made; true when
+// the file was written.
+bool ShowCommitResult(QWidget* parent, const CommitResult& result);
 
 }  // namespace corvane
