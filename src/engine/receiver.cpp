@@ -1,6 +1,5 @@
 #include "engine/receiver.h"
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -55,7 +54,6 @@ constexpr int kFinalFlushMs = 2000;
 struct CSyslogThread::Impl {
     EngineContext context;
     platform::StopSignal stop;
-    std::atomic<bool> stopping{false};
     std::thread thread;
     NullMonitor nullMonitor;
     std::unique_ptr<ContextNotes> notes;
@@ -81,6 +79,8 @@ struct CSyslogThread::Impl {
     void RecompileListeners(std::time_t now);
     void ReportListeners();
     void RunPassTasks();
+    void SweepOncePerSecond(std::time_t& lastSweep);
+    void PauseWhenBusy();
     int PassTimeout() const;
 };
 
@@ -120,6 +120,20 @@ void CSyslogThread::Impl::RunPassTasks() {
     pipeline->DeliverRaised(*settings);
 }
 
+void CSyslogThread::Impl::SweepOncePerSecond(std::time_t& lastSweep) {
+    const std::time_t now = std::time(nullptr);
+    if (now == lastSweep) return;
+    lastSweep = now;
+    listeners->Sweep(now);
+    ReportListeners();
+}
+
+// A backlog is taken at once; only a drained intake under a steady stream
+// earns the pause.
+void CSyslogThread::Impl::PauseWhenBusy() {
+    if (pipeline->TakeCount() >= kBusyPass && !listeners->Backlog()) stop.Wait(kBusyPauseMs);
+}
+
 // Lines that wait for a file's lock are tried again soon; still, nothing
 // here ever waits for that lock.
 int CSyslogThread::Impl::PassTimeout() const {
@@ -153,7 +167,7 @@ void CSyslogThread::Impl::Run() {
     }
     listeners.reset();
     pipeline.reset();
-    if (why.empty() || stopping.load()) return;
+    if (why.empty() || stop.IsSet()) return;
     std::fprintf(stderr, "corvane: the receive loop stopped: %s; no syslog messages are received\n",
                  why.c_str());
     std::fflush(stderr);
@@ -166,27 +180,20 @@ void CSyslogThread::Impl::Run() {
 
 std::string CSyslogThread::Impl::Loop() {
     std::time_t lastSweep = std::time(nullptr);
-    while (!stopping.load(std::memory_order_relaxed)) {
+    while (!stop.IsSet()) {
         RecompileListeners(std::time(nullptr));
         ReportListeners();
         // Wake-up: full batches are built, stored and fanned out while the
         // listeners take messages in.
         std::string why;
         if (!listeners->Poll(PassTimeout(), stop.fd(), &why)) return why;
-        if (stopping.load(std::memory_order_relaxed)) break;
+        if (stop.IsSet()) break;
         pipeline->Process();
         pipeline->TallyExcluded(std::time(nullptr));
         RunPassTasks();
         listeners->Acknowledge();
-        const std::time_t now = std::time(nullptr);
-        if (now != lastSweep) {
-            lastSweep = now;
-            listeners->Sweep(now);
-            ReportListeners();
-        }
-        // A backlog is taken at once; only a drained intake under a steady
-        // stream earns the pause.
-        if (pipeline->TakeCount() >= kBusyPass && !listeners->Backlog()) stop.Wait(kBusyPauseMs);
+        SweepOncePerSecond(lastSweep);
+        PauseWhenBusy();
     }
     return {};
 }
@@ -224,7 +231,6 @@ bool CSyslogThread::Start(std::string* error) {
         return false;
     }
     impl.ReportListeners();
-    impl.stopping = false;
     impl.stop.Reset();
     {
         std::lock_guard lock(impl.statusMutex);
@@ -235,7 +241,6 @@ bool CSyslogThread::Start(std::string* error) {
 }
 
 void CSyslogThread::Stop() {
-    impl_->stopping = true;
     impl_->stop.Set();
 }
 

@@ -16,6 +16,7 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::Set() {
+    set_.store(true, std::memory_order_release);
     uint64_t one = 1;
     // The counter only grows; readers never consume it, so it stays readable.
     if (::write(fd_, &one, sizeof one) < 0) {
@@ -23,16 +24,18 @@ void StopSignal::Set() {
 }
 
 void StopSignal::Reset() {
+    set_.store(false, std::memory_order_release);
     uint64_t value;
     while (::read(fd_, &value, sizeof value) > 0) {
     }
 }
 
 bool StopSignal::IsSet() const {
-    return Wait(0);
+    return set_.load(std::memory_order_acquire);
 }
 
 bool StopSignal::Wait(int timeoutMs) const {
+    if (IsSet()) return true;
     pollfd p{fd_, POLLIN, 0};
     for (;;) {
         int n = ::poll(&p, 1, timeoutMs);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <atomic>
+
 namespace corvane::platform {
 
 // A manual-reset event that poll() can wait on (an eventfd). Once set it
-// stays set; Reset() makes it usable again.
+// stays set; Reset() makes it usable again. Every thread's stop request
+// takes this shape; threads that also wait for other work wake on their
+// condition variable and ask IsSet() there.
 class StopSignal {
 public:
     StopSignal();
@@ -20,6 +24,8 @@ public:
 
 private:
     int fd_ = -1;
+    // Lets IsSet() answer without a system call, as hot loops ask it often.
+    std::atomic<bool> set_{false};
 };
 
 }  // namespace corvane::platform
