@@ -57,7 +57,7 @@ void ForwardTarget::Stop() {
     if (!spool_.joinable() && !sender_.joinable()) return;
     {
         std::lock_guard lock(handMutex_);
-        stopping_ = true;
+        stopping_.Set();
     }
     handReady_.notify_all();
     napEnd_.notify_all();
@@ -72,7 +72,7 @@ void ForwardTarget::Stop() {
 
 void ForwardTarget::Nap(Clock::time_point until) {
     std::unique_lock lock(handMutex_);
-    napEnd_.wait_until(lock, until, [&] { return stopping_.load(); });
+    napEnd_.wait_until(lock, until, [&] { return stopping_.IsSet(); });
 }
 
 void ForwardTarget::SetError(const std::string& error) {
@@ -131,7 +131,7 @@ TargetStatus ForwardTarget::Status() const {
 
 std::shared_ptr<DiskQueue> ForwardTarget::WaitForQueue() {
     std::unique_lock lock(queueMutex_);
-    queueReady_.wait(lock, [&] { return queue_ || spoolDone_ || stopping_; });
+    queueReady_.wait(lock, [&] { return queue_ || spoolDone_ || stopping_.IsSet(); });
     return queue_;
 }
 
@@ -152,7 +152,7 @@ void ForwardTarget::SpoolLoop() {
         }
         if (queue) break;
         SetError(error);
-        if (stopping_) break;
+        if (stopping_.IsSet()) break;
         Nap(Clock::now() + kQueueRetry);
     }
     if (queue) {
@@ -169,11 +169,12 @@ void ForwardTarget::SpoolLoop() {
         bool stop = false;
         {
             std::unique_lock lock(handMutex_);
-            handReady_.wait_for(lock, kSyncEvery, [&] { return !hand_.empty() || stopping_; });
+            handReady_.wait_for(lock, kSyncEvery,
+                                [&] { return !hand_.empty() || stopping_.IsSet(); });
             batch.swap(hand_);
             count = handCount_;
             handCount_ = 0;
-            stop = stopping_;
+            stop = stopping_.IsSet();
         }
         if (!batch.empty()) {
             std::string error;
@@ -245,7 +246,7 @@ void ForwardTarget::SendLoop() {
         retryAt = Clock::now() + backoff.Next();
     };
 
-    while (!stopping_) {
+    while (!stopping_.IsSet()) {
         if (!connection) {
             if (Clock::now() < retryAt) {
                 Nap(retryAt);

@@ -10,6 +10,7 @@
 
 #include "config/forward_settings.h"
 #include "forward/queue_record.h"
+#include "platform/stop_signal.h"
 
 namespace corvane::forward {
 
@@ -78,7 +79,7 @@ private:
     uint64_t handCount_ = 0;
     std::atomic<uint64_t> handDropped_{0};
 
-    std::atomic<bool> stopping_{false};
+    platform::StopSignal stopping_;
     std::atomic<bool> spoolDone_{false};
     std::mutex queueMutex_;
     std::condition_variable queueReady_;

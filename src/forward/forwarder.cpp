@@ -152,9 +152,9 @@ void Forwarder::WriteState() {
 
 void Forwarder::StateLoop() {
     std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        wake_.wait_for(lock, kStateEvery, [&] { return stopping_; });
-        if (stopping_) break;
+    while (!stopping_.IsSet()) {
+        wake_.wait_for(lock, kStateEvery, [&] { return stopping_.IsSet(); });
+        if (stopping_.IsSet()) break;
         lock.unlock();
         WriteState();
         lock.lock();
@@ -166,8 +166,8 @@ void Forwarder::Stop() {
     std::vector<std::thread> retiring;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ && !stateThread_.joinable()) return;
-        stopping_ = true;
+        if (stopping_.IsSet() && !stateThread_.joinable()) return;
+        stopping_.Set();
         retiring = std::move(retiring_);
     }
     wake_.notify_all();

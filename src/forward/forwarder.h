@@ -12,6 +12,7 @@
 #include "engine/engine_hooks.h"
 #include "engine/filters.h"
 #include "forward/forward_target.h"
+#include "platform/stop_signal.h"
 
 namespace corvane::forward {
 
@@ -54,7 +55,7 @@ private:
     mutable std::mutex mutex_;  // targets_ against the state thread
     std::vector<std::unique_ptr<ForwardTarget>> targets_;
     std::vector<std::thread> retiring_;
-    bool stopping_ = false;
+    platform::StopSignal stopping_;
     std::condition_variable wake_;
     std::thread stateThread_;
     std::string lastState_;

@@ -27,7 +27,7 @@ ServiceWatch::ServiceWatch(CCorvaneApp& app, platform::IServiceControl& service,
 ServiceWatch::~ServiceWatch() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        stop_.Set();
     }
     wake_.notify_all();
     thread_.join();
@@ -43,7 +43,7 @@ void ServiceWatch::Poke() {
 
 void ServiceWatch::Run() {
     std::unique_lock lock(mutex_);
-    while (!stop_) {
+    while (!stop_.IsSet()) {
         if (app_.serviceInstalled) {
             lock.unlock();
             const bool running = service_.IsServiceRunning();
@@ -54,7 +54,7 @@ void ServiceWatch::Run() {
         }
         poked_ = false;
         wake_.wait_for(lock, std::chrono::milliseconds(intervalMs_),
-                       [this] { return stop_ || poked_; });
+                       [this] { return stop_.IsSet() || poked_; });
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/stop_signal.h"
+
 namespace corvane {
 
 class CCorvaneApp;
@@ -49,7 +51,7 @@ private:
     const int intervalMs_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool stop_ = false;
+    platform::StopSignal stop_;
     bool poked_ = false;
     std::thread thread_;
 };

@@ -47,7 +47,7 @@ FirewallStep::FirewallStep(CCorvaneApp& app, Options options)
 FirewallStep::~FirewallStep() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        stop_.Set();
     }
     wake_.notify_all();
     thread_.join();
@@ -81,9 +81,9 @@ int FirewallStep::Checks() const {
 
 void FirewallStep::Run() {
     std::unique_lock lock(mutex_);
-    while (!stop_) {
-        wake_.wait(lock, [this] { return stop_ || update_ || ask_; });
-        if (stop_) break;
+    while (!stop_.IsSet()) {
+        wake_.wait(lock, [this] { return stop_.IsSet() || update_ || ask_; });
+        if (stop_.IsSet()) break;
         const bool ask = ask_;
         update_ = ask_ = false;
         lock.unlock();

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stop_signal.h"
+
 namespace corvane {
 
 class CCorvaneApp;
@@ -49,7 +51,7 @@ private:
     Options options_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    bool stop_ = false;
+    platform::StopSignal stop_;
     bool update_ = false;
     bool ask_ = false;
     int checks_ = 0;
