@@ -101,15 +101,6 @@ bool ReadOne(const toml::table& t, ListenSpec& spec, TomlReading& reading) {
     return true;
 }
 
-template <class Value>
-void SetOrErase(toml::table& t, std::string_view key, const Value& value, bool keep) {
-    if (keep) {
-        t.insert_or_assign(key, value);
-    } else {
-        t.erase(key);
-    }
-}
-
 }  // namespace
 
 bool ReadListenSection(const toml::node& value, TomlSettings& out, TomlReading& reading) {

@@ -59,6 +59,17 @@ bool RequireKeys(const toml::table& table, std::initializer_list<const char*> ke
 toml::table OldEntry(const toml::table& file, std::string_view key,
                      const std::function<bool(const toml::table&)>& same);
 
+// `key` set to `value` when `keep` holds, else removed, so a writer drops a
+// key whose value went back to its default.
+template <class Value>
+void SetOrErase(toml::table& t, std::string_view key, const Value& value, bool keep) {
+    if (keep) {
+        t.insert_or_assign(key, value);
+    } else {
+        t.erase(key);
+    }
+}
+
 // An array of tables (`[[name]]`) read into `out`, each table by `one`, which
 // also sees the items read before it. The first failure ends the read and
 // leaves `out` as it was.
