@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "ui_common/tones.h"
+#include "common/ui/tones.h"
 
 namespace corvane {
 

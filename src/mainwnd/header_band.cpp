@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

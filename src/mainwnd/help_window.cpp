@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

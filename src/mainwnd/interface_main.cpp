@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/ui/message_box.h"
+#include "common/ui/pictures.h"
 #include "host/app.h"
 #include "host/engine_keeper.h"
 #include "host/firewall_step.h"
@@ -30,8 +32,6 @@
 #include "platform/safe_file.h"
 #include "platform/service_control.h"
 #include "platform/single_instance.h"
-#include "ui_common/message_box.h"
-#include "ui_common/pictures.h"
 
 namespace corvane {
 

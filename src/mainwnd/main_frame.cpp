@@ -8,6 +8,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "common/ui/message_box.h"
+#include "common/ui/pictures.h"
 #include "host/app.h"
 #include "mainwnd/about_dialog.h"
 #include "mainwnd/header_band.h"
@@ -16,8 +18,6 @@
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/home_page.h"
 #include "monitor/ui/sparkline.h"
-#include "ui_common/message_box.h"
-#include "ui_common/pictures.h"
 
 namespace corvane {
 

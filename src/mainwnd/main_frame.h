@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "ui_common/corvane_view.h"
+#include "common/ui/corvane_view.h"
 
 class QMenu;
 class QAction;

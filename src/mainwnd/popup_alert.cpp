@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

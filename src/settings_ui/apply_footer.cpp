@@ -6,12 +6,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "common/ui/tones.h"
 #include "host/app.h"
 #include "host/settings_save.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/options_page.h"
 #include "settings_ui/settings_page.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 

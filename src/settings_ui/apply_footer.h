@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui_common/corvane_view.h"
+#include "common/ui/corvane_view.h"
 
 class QPushButton;
 

@@ -1,6 +1,6 @@
 #include "settings_ui/apply_messages.h"
 
-#include "ui_common/message_box.h"
+#include "common/ui/message_box.h"
 
 namespace corvane {
 

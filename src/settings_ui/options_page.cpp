@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "common/ui/pictures.h"
 #include "config/date_format.h"
 #include "config/listen_check.h"
 #include "host/app.h"
@@ -28,7 +29,6 @@
 #include "settings_ui/filter_editor.h"
 #include "settings_ui/listener_list.h"
 #include "settings_ui/settings_look.h"
-#include "ui_common/pictures.h"
 
 namespace corvane {
 

@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "ui_common/pictures.h"
-#include "ui_common/tones.h"
+#include "common/ui/pictures.h"
+#include "common/ui/tones.h"
 
 namespace corvane {
 

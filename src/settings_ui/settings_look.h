@@ -16,7 +16,7 @@ namespace corvane {
 
 // Shared look of the settings pages: a 24-pixel Arial title, dark-blue
 // underlined links with a hand cursor, and the rounded page, in the colours
-// of the light or dark scheme (ui_common/tones.h).
+// of the light or dark scheme (common/ui/tones.h).
 QLabel* PageTitle(const QString& text, const char* name, QWidget* parent);
 QLabel* PageText(const QString& text, const char* name, QWidget* parent);
 // Emits linkActivated when clicked.

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/ui/corvane_view.h"
+#include "common/ui/pictures.h"
 #include "settings_ui/settings_look.h"
-#include "ui_common/corvane_view.h"
-#include "ui_common/pictures.h"
 
 namespace corvane {
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "common/ui/message_box.h"
 #include "settings_ui/settings_look.h"
-#include "ui_common/message_box.h"
 
 namespace corvane {
 

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <functional>
 
+#include "common/ui/pictures.h"
 #include "config/date_format.h"
 #include "host/app.h"
-#include "ui_common/pictures.h"
 
 namespace corvane {
 

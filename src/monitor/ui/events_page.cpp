@@ -19,6 +19,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/ui/corvane_view.h"
+#include "common/ui/message_box.h"
+#include "common/ui/pictures.h"
+#include "common/ui/tones.h"
 #include "config/date_format.h"
 #include "export/list_export.h"
 #include "export/ui/list_export_dialog.h"
@@ -32,10 +36,6 @@
 #include "monitor/ui/hosts_view.h"
 #include "monitor/ui/stats_view.h"
 #include "platform/paths.h"
-#include "ui_common/corvane_view.h"
-#include "ui_common/message_box.h"
-#include "ui_common/pictures.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 

@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <ctime>
 
+#include "common/ui/pictures.h"
+#include "common/ui/tones.h"
 #include "host/app.h"
 #include "host/firewall_step.h"
 #include "host/home_status.h"
 #include "monitor/ui/sparkline.h"
-#include "ui_common/pictures.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/ui/tones.h"
 #include "monitor/event_stats.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 

@@ -25,8 +25,8 @@
 #include <QValueAxis>
 #include <ctime>
 
+#include "common/ui/tones.h"
 #include "monitor/event_stats.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 namespace corvane {
 

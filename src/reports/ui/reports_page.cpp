@@ -20,6 +20,9 @@
 #include <QVBoxLayout>
 #include <thread>
 
+#include "common/ui/message_box.h"
+#include "common/ui/pictures.h"
+#include "common/ui/tones.h"
 #include "export/list_export.h"
 #include "platform/paths.h"
 #include "reports/report_html.h"
@@ -28,9 +31,6 @@
 #include "reports/ui/report_event_dialog.h"
 #include "reports/ui/report_tree_model.h"
 #include "reports/ui/report_wait_dialog.h"
-#include "ui_common/message_box.h"
-#include "ui_common/pictures.h"
-#include "ui_common/tones.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui_common/pictures.h"
+#include "common/ui/pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

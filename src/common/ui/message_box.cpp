@@ -1,4 +1,4 @@
-#include "ui_common/message_box.h"
+#include "common/ui/message_box.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "ui_common/tones.h"
+#include "common/ui/tones.h"
 
 #include <QApplication>
 #include <QEvent>

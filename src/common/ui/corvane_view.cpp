@@ -1,4 +1,4 @@
-#include "ui_common/corvane_view.h"
+#include "common/ui/corvane_view.h"
 
 #include <QPainter>
 #include <QPainterPath>
