@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/corvane_view.h"
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
-#include "ui_common/corvane_view.h"
 
 extern char** environ;
 

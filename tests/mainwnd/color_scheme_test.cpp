@@ -19,11 +19,11 @@
 #include <cmath>
 #include <map>
 
+#include "common/ui/tones.h"
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
 #include "support/qt_app.h"
-#include "ui_common/tones.h"
 
 using namespace corvane;
 

@@ -23,11 +23,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/ui/corvane_view.h"
 #include "host/app.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
 #include "scan_fixture.h"
-#include "ui_common/corvane_view.h"
 
 using namespace corvane;
 using namespace corvane::scantest;

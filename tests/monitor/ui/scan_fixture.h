@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/corvane_view.h"
 #include "host/app.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/events_page.h"
 #include "support/files.h"
 #include "support/qt_app.h"
-#include "ui_common/corvane_view.h"
 
 // Readable failures for texts of widgets.
 inline void PrintTo(const QString& s, std::ostream* os) {
