@@ -4,22 +4,16 @@
 // exactly which messages the server took.
 #include <deque>
 
-#include "actions/smtp_transport.h"
 #include "engine/relp_frame.h"
 #include "forward/target_connection.h"
+#include "forward/target_stream.h"
 
 namespace corvane::forward {
 
 namespace {
 
-using smtp::Clock;
-using smtp::IoStatus;
-
-constexpr auto kConnectTimeout = std::chrono::seconds(5);
-constexpr auto kSendTimeout = std::chrono::seconds(10);
 // A server that acknowledges nothing for this long is taken as gone.
 constexpr auto kAckTimeout = std::chrono::seconds(30);
-constexpr auto kCloseTimeout = std::chrono::seconds(2);
 constexpr uint64_t kWindow = 65536;
 constexpr std::string_view kOffers =
     "relp_version=0\nrelp_software=corvane," CORVANE_VERSION ",\ncommands=syslog";
@@ -37,16 +31,13 @@ public:
         txnr_ = 1;
         opened_ = false;
         failure_.clear();
-        smtp::SigpipeGuard guard;
         const auto deadline = Clock::now() + kConnectTimeout;
-        if (!transport_.Connect(spec_.host, static_cast<uint16_t>(spec_.port), deadline, error)) {
-            return false;
-        }
+        if (!stream_.Open(spec_, deadline, error)) return false;
         open_ = true;
         std::string frame;
         const uint32_t openTxnr = NextTxnr();
         AppendRelpFrame(frame, openTxnr, "open", kOffers);
-        if (transport_.SendAll(frame, deadline) != IoStatus::Ok) {
+        if (stream_.Write(frame, deadline) != IoStatus::Ok) {
             return Fail("cannot open a RELP session with " + DescribeTarget(spec_), error);
         }
         while (!opened_) {
@@ -65,8 +56,7 @@ public:
             pending_.push_back({txnr, false});
         }
         if (pending_.size() == messages.size()) lastProgress_ = Clock::now();
-        smtp::SigpipeGuard guard;
-        if (transport_.SendAll(buffer_, Clock::now() + kSendTimeout) != IoStatus::Ok) {
+        if (stream_.Write(buffer_) != IoStatus::Ok) {
             return Fail("cannot send to " + DescribeTarget(spec_), error);
         }
         return true;
@@ -80,7 +70,7 @@ public:
             *error = failure_.empty() ? "not connected" : failure_;
             return false;
         }
-        if (transport_.WaitReadable(wait)) {
+        if (stream_.WaitReadable(wait)) {
             if (!ReadSome(Clock::now(), error)) return false;
         }
         if (!pending_.empty() && Clock::now() - lastProgress_ > kAckTimeout) {
@@ -92,11 +82,10 @@ public:
     bool Close(bool graceful) override {
         if (!open_) return pending_.empty();
         if (graceful) {
-            smtp::SigpipeGuard guard;
             const auto deadline = Clock::now() + kCloseTimeout;
             std::string error;
             while (open_ && !pending_.empty() && Clock::now() < deadline) {
-                if (transport_.WaitReadable(std::chrono::milliseconds(100)) &&
+                if (stream_.WaitReadable(std::chrono::milliseconds(100)) &&
                     !ReadSome(Clock::now(), &error)) {
                     break;
                 }
@@ -105,13 +94,13 @@ public:
                 std::string frame;
                 closeTxnr_ = NextTxnr();
                 AppendRelpFrame(frame, closeTxnr_, "close", "");
-                if (transport_.SendAll(frame, deadline) == IoStatus::Ok) {
+                if (stream_.Write(frame, deadline) == IoStatus::Ok) {
                     while (open_ && closeTxnr_ != 0 && ReadSome(deadline, &error)) {
                     }
                 }
             }
         }
-        if (open_) transport_.Close();
+        if (open_) stream_.Close();
         open_ = false;
         closeTxnr_ = 0;
         return pending_.empty();
@@ -132,7 +121,7 @@ private:
     bool Fail(const std::string& why, std::string* error) {
         *error = why;
         failure_ = why;
-        transport_.Close();
+        stream_.Close();
         open_ = false;
         return false;
     }
@@ -141,7 +130,7 @@ private:
     // byte) and takes in its responses.
     bool ReadSome(Clock::time_point deadline, std::string* error) {
         std::string bytes;
-        const IoStatus st = transport_.Receive(bytes, deadline);
+        const IoStatus st = stream_.Read(bytes, deadline);
         if (st == IoStatus::Timeout) {
             if (Clock::now() < deadline) return true;
             if (!opened_) return Fail(DescribeTarget(spec_) + " did not answer", error);
@@ -169,7 +158,7 @@ private:
         }
         if (closeTxnr_ != 0 && f.txnr == closeTxnr_) {
             closeTxnr_ = 0;
-            transport_.Close();
+            stream_.Close();
             open_ = false;
             return;
         }
@@ -203,7 +192,7 @@ private:
     }
 
     ForwardSpec spec_;
-    smtp::Transport transport_;
+    TargetStream stream_;
     RelpFrameReader reader_;
     std::deque<Pending> pending_;
     std::string buffer_;

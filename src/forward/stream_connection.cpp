@@ -5,20 +5,14 @@
 // end again.
 #include <deque>
 
-#include "actions/smtp_transport.h"
 #include "forward/syslog_format.h"
 #include "forward/target_connection.h"
+#include "forward/target_stream.h"
 
 namespace corvane::forward {
 
 namespace {
 
-using smtp::Clock;
-using smtp::IoStatus;
-
-constexpr auto kConnectTimeout = std::chrono::seconds(5);
-constexpr auto kSendTimeout = std::chrono::seconds(10);
-constexpr auto kCloseTimeout = std::chrono::seconds(2);
 // What may sit unread in our socket and the server's when the server goes:
 // written messages count as taken once this much was written after them.
 constexpr uint64_t kRetainBytes = 4 << 20;
@@ -30,17 +24,7 @@ public:
 
     bool Open(std::string* error) override {
         Close(false);
-        smtp::SigpipeGuard guard;
-        if (!transport_.Connect(spec_.host, static_cast<uint16_t>(spec_.port),
-                                Clock::now() + kConnectTimeout, error)) {
-            return false;
-        }
-        if (spec_.protocol == ForwardProtocol::Tls &&
-            !transport_.StartTls(smtp::TlsClientFiles{spec_.ca, spec_.certificate, spec_.key},
-                                 spec_.host, Clock::now() + kConnectTimeout, error)) {
-            transport_.Close();
-            return false;
-        }
+        if (!stream_.Open(spec_, Clock::now() + kConnectTimeout, error)) return false;
         open_ = true;
         taken_ = 0;
         written_ = 0;
@@ -57,8 +41,7 @@ public:
             AppendOctetCounted(buffer_, m);
             ends_.push_back(written_ + buffer_.size());
         }
-        smtp::SigpipeGuard guard;
-        const IoStatus st = transport_.SendAll(buffer_, Clock::now() + kSendTimeout);
+        const IoStatus st = stream_.Write(buffer_);
         if (st != IoStatus::Ok) {
             *error = "cannot send to " + DescribeTarget(spec_) + ": " +
                      (st == IoStatus::Timeout ? "the server takes nothing (timed out)"
@@ -82,10 +65,10 @@ public:
             *error = "not connected";
             return false;
         }
-        if (!transport_.WaitReadable(wait)) return true;
+        if (!stream_.WaitReadable(wait)) return true;
         // Syslog servers send nothing back: anything readable is the end.
         std::string ignored;
-        const IoStatus st = transport_.Receive(ignored, Clock::now());
+        const IoStatus st = stream_.Read(ignored, Clock::now());
         if (st == IoStatus::Ok || st == IoStatus::Timeout) return true;
         *error = DescribeTarget(spec_) + " closed the connection";
         Close(false);
@@ -95,19 +78,18 @@ public:
     bool Close(bool graceful) override {
         if (!open_) return ends_.empty();
         open_ = false;
-        smtp::SigpipeGuard guard;
-        if (graceful && transport_.CloseGracefully(Clock::now() + kCloseTimeout)) {
+        if (graceful && stream_.CloseGracefully(Clock::now() + kCloseTimeout)) {
             taken_ += ends_.size();
             ends_.clear();
             return true;
         }
-        transport_.Close();
+        stream_.Close();
         return ends_.empty();
     }
 
 private:
     ForwardSpec spec_;
-    smtp::Transport transport_;
+    TargetStream stream_;
     bool open_ = false;
     uint64_t taken_ = 0;
     uint64_t written_ = 0;
