@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "actions/throttled_report.h"
+#include "base/throttled_reporter.h"
 #include "platform/pam_auth.h"
 #include "platform/spawn.h"
 #include "platform/user_account.h"
@@ -11,7 +11,7 @@
 namespace corvane {
 namespace {
 
-ThrottledReport ReportStartProblem;
+ThrottledReporter startProblems;
 
 bool KeptForOtherUser(const std::string& entry) {
     for (const char* prefix : {"LANG=", "LANGUAGE=", "LC_", "TZ="}) {
@@ -124,12 +124,12 @@ void CSyslogThreadRun::Run() {
     if (!job_.user.empty() && !job_.password.empty()) {
         std::optional<platform::UserAccount> account;
         if (!root) {
-            ReportStartProblem("running \"" + job_.argv[0] + "\" as " + job_.user +
-                               " needs root; starting it under our own account");
+            startProblems.Report("running \"" + job_.argv[0] + "\" as " + job_.user +
+                                 " needs root; starting it under our own account");
         } else if (!platform::CheckUserPassword(job_.user, job_.password) ||
                    !(account = platform::LookupUser(job_.user))) {
-            ReportStartProblem("user " + job_.user + " was not accepted for \"" + job_.argv[0] +
-                               "\"; the command is not started");
+            startProblems.Report("user " + job_.user + " was not accepted for \"" + job_.argv[0] +
+                                 "\"; the command is not started");
             return;
         }
         if (account) {
@@ -151,8 +151,9 @@ void CSyslogThreadRun::Run() {
     }
     if (pid < 0) {
         slots_->Release();
-        ReportStartProblem("cannot start \"" + job_.argv[0] + "\"" +
-                           (request.identity ? " as " + job_.user : std::string()) + ": " + error);
+        startProblems.Report("cannot start \"" + job_.argv[0] + "\"" +
+                             (request.identity ? " as " + job_.user : std::string()) + ": " +
+                             error);
         return;
     }
     platform::ReapChildWhenDone(pid, [slots = slots_] { slots->Release(); });

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "actions/throttled_report.h"
+#include "base/throttled_reporter.h"
 #include "platform/log_socket.h"
 
 namespace corvane {
@@ -54,8 +54,8 @@ void CSyslogThreadSet::Run() {
     if (platform::SendToSystemLog(FormatSystemLogEntry(job_, std::time(nullptr), getpid()), &error))
         return;
     // A missing log daemon fails for every event; the report is throttled.
-    static ThrottledReport report;
-    report("cannot write the system-log entry: " + error);
+    static ThrottledReporter report;
+    report.Report("cannot write the system-log entry: " + error);
 }
 
 }  // namespace corvane

@@ -1,17 +1,20 @@
 #include "actions/worker_pool.h"
 
-#include <cstdio>
-
 namespace corvane {
 
 WorkerPool::WorkerPool(std::string name, int threads, size_t capacity, Report report,
                        std::chrono::steady_clock::duration reportInterval)
     : name_(std::move(name)),
       capacity_(capacity),
-      report_(report ? std::move(report) : Report([](const std::string& text) {
-          std::fprintf(stderr, "corvane: %s\n", text.c_str());
-      })),
-      interval_(reportInterval) {
+      interval_(reportInterval),
+      drops_({.window = reportInterval,
+              .heldLine =
+                  [this](uint64_t count) {
+                      return std::to_string(count) + " " + name_ +
+                             " command(s) dropped: too many waiting (" + std::to_string(dropped_) +
+                             " dropped since start)";
+                  },
+              .sink = std::move(report)}) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
 
@@ -20,9 +23,7 @@ WorkerPool::~WorkerPool() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        if (unreported_ > 0)
-            reportedOnce_ = false;  // the last count is told, whatever the interval
-        ReportDropsLocked(std::chrono::steady_clock::now());
+        drops_.Flush();  // the last count is told, whatever the interval
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
@@ -35,8 +36,7 @@ bool WorkerPool::Submit(std::function<void()> job) {
             queue_.push_back(std::move(job));
         } else {
             ++dropped_;
-            ++unreported_;
-            ReportDropsLocked(std::chrono::steady_clock::now());
+            drops_.Count();
             return false;
         }
     }
@@ -49,22 +49,13 @@ uint64_t WorkerPool::Dropped() const {
     return dropped_;
 }
 
-void WorkerPool::ReportDropsLocked(std::chrono::steady_clock::time_point now) {
-    if (unreported_ == 0 || (reportedOnce_ && now - lastReport_ < interval_)) return;
-    report_(std::to_string(unreported_) + " " + name_ + " command(s) dropped: too many waiting (" +
-            std::to_string(dropped_) + " dropped since start)");
-    unreported_ = 0;
-    reportedOnce_ = true;
-    lastReport_ = now;
-}
-
 void WorkerPool::Loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         // Wakes now and then so drops counted after the last report are told
         // even when the flood is over.
         wake_.wait_for(lock, interval_, [this] { return stopping_ || !queue_.empty(); });
-        ReportDropsLocked(std::chrono::steady_clock::now());
+        drops_.Tick();
         if (stopping_) return;
         if (queue_.empty()) continue;
         auto job = std::move(queue_.front());

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/throttled_reporter.h"
+
 namespace corvane {
 
 // A few threads and a bounded queue. Work that finds the queue full is
@@ -32,20 +34,16 @@ public:
 
 private:
     void Loop();
-    void ReportDropsLocked(std::chrono::steady_clock::time_point now);
 
     const std::string name_;
     const size_t capacity_;
-    const Report report_;
     const std::chrono::steady_clock::duration interval_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     uint64_t dropped_ = 0;
-    uint64_t unreported_ = 0;
-    bool reportedOnce_ = false;
-    std::chrono::steady_clock::time_point lastReport_{};
+    ThrottledReporter drops_;  // told under mutex_, which guards dropped_
     std::vector<std::thread> threads_;
 };
 

@@ -1,9 +1,9 @@
 #include "alerts/alert_watch.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "alerts/heard_hosts_file.h"
+#include "base/throttled_reporter.h"
 
 namespace corvane {
 
@@ -15,10 +15,6 @@ constexpr int64_t kSaveChangesSeconds = 5;
 constexpr int64_t kSaveTimesSeconds = 600;
 constexpr int64_t kSweepSeconds = 10;
 
-void ToStderr(const std::string& text) {
-    std::fprintf(stderr, "corvane: %s\n", text.c_str());
-}
-
 }  // namespace
 
 AlertWatch::AlertWatch(std::string dataFolder, RaisedEvents& raised, int64_t started,
@@ -27,7 +23,7 @@ AlertWatch::AlertWatch(std::string dataFolder, RaisedEvents& raised, int64_t sta
       raised_(raised),
       started_(started),
       clock_(clock),
-      report_(report ? std::move(report) : Report(ToStderr)),
+      report_(report ? std::move(report) : Report(WriteToJournal)),
       silent_(clock),
       thresholds_(clock) {}
 

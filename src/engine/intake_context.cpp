@@ -12,7 +12,7 @@ constexpr size_t kReadBytes = 64 * 1024;
 constexpr size_t kDatagrams = 64;
 }  // namespace
 
-IntakeContext::IntakeContext(IntakeSink& s, IntakeNotes& n)
+IntakeContext::IntakeContext(IntakeSink& s, ThrottledReporter& n)
     : epollFd(::epoll_create1(EPOLL_CLOEXEC)),
       sink(s),
       notes(n),

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/throttled_reporter.h"
 #include "engine/datagram_batch.h"
-#include "engine/intake_notes.h"
 #include "engine/ip_address.h"
 
 namespace corvane {
@@ -34,7 +34,7 @@ public:
 // What the listeners of one engine share: the epoll set, the sink, the
 // notes, one read buffer and the clock reading of the current pass.
 struct IntakeContext {
-    IntakeContext(IntakeSink& sink, IntakeNotes& notes);
+    IntakeContext(IntakeSink& sink, ThrottledReporter& notes);
     ~IntakeContext();
     IntakeContext(const IntakeContext&) = delete;
     IntakeContext& operator=(const IntakeContext&) = delete;
@@ -51,7 +51,7 @@ struct IntakeContext {
 
     int epollFd;
     IntakeSink& sink;
-    IntakeNotes& notes;
+    ThrottledReporter& notes;
     std::time_t now = 0;
     std::vector<char> buffer;  // one read from one socket
     DatagramBatch datagrams;

@@ -1,7 +1,5 @@
 #include "engine/intake_pipeline.h"
 
-#include <cstdio>
-
 #include "engine/receiver.h"
 
 namespace corvane {
@@ -108,20 +106,14 @@ void IntakePipeline::Store() {
 // Says once when the log files stop taking lines and once when they take
 // them again, and how many events were lost meanwhile.
 void IntakePipeline::ReportStore() {
-    if (log_.failing() != storeFailing_) {
-        storeFailing_ = log_.failing();
-        if (storeFailing_) {
-            std::fprintf(stderr, "corvane: cannot append to the log files: %s\n",
-                         log_.LastError().c_str());
-        } else {
-            std::fprintf(stderr, "corvane: log files in %s are written again\n",
-                         context_.dataFolder.c_str());
-        }
+    if (log_.failing()) {
+        storeFailures_.Fail("cannot append to the log files: " + log_.LastError());
+    } else {
+        storeFailures_.Recover("log files in " + context_.dataFolder + " are written again");
     }
     if (const uint64_t dropped = log_.TakeDropped()) {
-        std::fprintf(stderr,
-                     "corvane: %llu events were lost: the log files in %s did not take them\n",
-                     static_cast<unsigned long long>(dropped), context_.dataFolder.c_str());
+        WriteToJournal(std::to_string(dropped) + " events were lost: the log files in " +
+                       context_.dataFolder + " did not take them");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/throttled_reporter.h"
 #include "config/settings_store.h"
 #include "engine/engine_hooks.h"
 #include "engine/event_builder.h"
@@ -72,7 +73,7 @@ private:
     std::vector<AcceptedEvent> accepted_;
     SettingsSnapshot compiledFor_;
     std::optional<CompiledFilters> filters_;
-    bool storeFailing_ = false;
+    ThrottledReporter storeFailures_;
     size_t taken_ = 0;
     uint64_t total_ = 0;    // messages taken
     uint64_t built_ = 0;    // of them, those gone through Build

@@ -33,7 +33,7 @@ public:
     void OnReady(uint32_t) override {}
 };
 
-ListenerSet::ListenerSet(IntakeSink& sink, IntakeNotes& notes, int retrySeconds)
+ListenerSet::ListenerSet(IntakeSink& sink, ThrottledReporter& notes, int retrySeconds)
     : context_(sink, notes), stop_(std::make_unique<StopWatch>()), retrySeconds_(retrySeconds) {}
 
 ListenerSet::~ListenerSet() {
@@ -59,10 +59,10 @@ bool ListenerSet::Open(const ListenSpec& spec, std::string* why) {
         listener = std::make_unique<UdpListener>(spec, fd, context_);
         const int granted = ReceiveBufferSize(fd);
         if (granted < kWantedReceiveBuffer) {
-            context_.notes.Note(DescribeListener(spec) + ": UDP receive buffer is " +
-                                std::to_string(granted / 1024) +
-                                " KiB (net.core.rmem_max); bursts beyond it are dropped by the "
-                                "kernel");
+            context_.notes.Report(DescribeListener(spec) + ": UDP receive buffer is " +
+                                  std::to_string(granted / 1024) +
+                                  " KiB (net.core.rmem_max); bursts beyond it are dropped by the "
+                                  "kernel");
         }
     }
     if (!context_.Watch(fd, EPOLLIN, listener.get())) {
@@ -82,8 +82,8 @@ void ListenerSet::Reload(Listener& listener, const ListenSpec& spec) {
         std::string error;
         tls = TlsServerContext::Load(spec, &error);
         if (!tls) {
-            context_.notes.Note(DescribeListener(spec) + ": " + error +
-                                "; new connections still get the certificate loaded before");
+            context_.notes.Report(DescribeListener(spec) + ": " + error +
+                                  "; new connections still get the certificate loaded before");
         }
     }
     stream->Update(spec, std::move(tls));
@@ -97,7 +97,7 @@ void ListenerSet::Apply(const std::vector<ListenSpec>& specs, std::time_t now) {
             return SameSocket(s, (*it)->Spec());
         });
         if (match == specs.end() || match->protocol != (*it)->Spec().protocol) {
-            context_.notes.Note("stopped listening on " + DescribeListener((*it)->Spec()));
+            context_.notes.Report("stopped listening on " + DescribeListener((*it)->Spec()));
             it = open_.erase(it);
             continue;
         }
@@ -162,7 +162,7 @@ bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
             continue;
         }
         const std::string reason = DescribeListener((*it)->Spec()) + ": " + (*it)->Failure();
-        context_.notes.Note(reason + "; its socket is opened anew in a few seconds");
+        context_.notes.Report(reason + "; its socket is opened anew in a few seconds");
         failed_.push_back({(*it)->Spec(), reason, context_.now + retrySeconds_});
         it = open_.erase(it);
     }
@@ -185,7 +185,7 @@ void ListenerSet::Sweep(std::time_t now) {
         }
         std::string why;
         if (Open(it->spec, &why)) {
-            context_.notes.Note("listening on " + DescribeListener(it->spec) + " now");
+            context_.notes.Report("listening on " + DescribeListener(it->spec) + " now");
             it = failed_.erase(it);
         } else {
             it->why = why;

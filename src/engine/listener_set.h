@@ -15,7 +15,7 @@ namespace corvane {
 // thread alone uses it.
 class ListenerSet {
 public:
-    ListenerSet(IntakeSink& sink, IntakeNotes& notes, int retrySeconds = 10);
+    ListenerSet(IntakeSink& sink, ThrottledReporter& notes, int retrySeconds = 10);
     ~ListenerSet();
 
     // Makes the open listeners those of `specs`: a removed listener closes

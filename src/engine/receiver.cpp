@@ -4,10 +4,11 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/throttled_reporter.h"
 #include "config/listen_settings.h"
-#include "engine/intake_notes.h"
 #include "engine/intake_pipeline.h"
 #include "engine/listener_set.h"
 #include "platform/process_limits.h"
@@ -22,23 +23,20 @@ public:
     void Send(std::string_view) override {}
 };
 
-// Notes go where the context says, else to stderr.
-class ContextNotes : public IntakeNotes {
-public:
-    explicit ContextNotes(const EngineContext& context) : context_(context) {}
-
-protected:
-    void Write(const std::string& line) override {
-        if (context_.note) {
-            context_.note(line);
-        } else {
-            IntakeNotes::Write(line);
-        }
-    }
-
-private:
-    const EngineContext& context_;
-};
+// Up to 50 notes a minute about connections and frames go out as they come,
+// where the context says, else to the journal; the rest are counted, so a
+// scanner hammering a port cannot flood the journal.
+ThrottledReporter::Options IntakeNoteOptions(const EngineContext& context) {
+    return {.burst = 50,
+            .heldLine =
+                [](uint64_t held) {
+                    return std::to_string(held) + " more notes about connections were held back";
+                },
+            .sink =
+                [&context](const std::string& line) {
+                    context.note ? context.note(line) : WriteToJournal(line);
+                }};
+}
 
 // Under a steady stream, a short pause after draining lets the next batch
 // fill up instead of waking once per message; a lone message is never held.
@@ -56,12 +54,12 @@ struct CSyslogThread::Impl {
     platform::StopSignal stop;
     std::thread thread;
     NullMonitor nullMonitor;
-    std::unique_ptr<ContextNotes> notes;
+    std::unique_ptr<ThrottledReporter> notes;
+    std::optional<ThrottledReporter> listenerFailures;
     // Made by Start, then used by the engine thread alone.
     std::unique_ptr<IntakePipeline> pipeline;
     std::unique_ptr<ListenerSet> listeners;
     SettingsSnapshot listenersFor;
-    std::string reportedProblems;
 
     mutable std::mutex statusMutex;
     std::string failure;
@@ -100,13 +98,10 @@ void CSyslogThread::Impl::ReportListeners() {
         problems = nowProblems;
         listening = nowListening;
     }
-    if (nowProblems != reportedProblems) {
-        if (!nowProblems.empty()) {
-            std::fprintf(stderr, "corvane: not listening: %s\n", nowProblems.c_str());
-        } else if (!reportedProblems.empty()) {
-            std::fprintf(stderr, "corvane: every listener runs again\n");
-        }
-        reportedProblems = nowProblems;
+    if (!nowProblems.empty()) {
+        listenerFailures->Fail("not listening: " + nowProblems, nowProblems);
+    } else {
+        listenerFailures->Recover("every listener runs again");
     }
     if (context.onListenersChanged) context.onListenersChanged(nowListening, nowProblems);
 }
@@ -213,11 +208,11 @@ bool CSyslogThread::Start(std::string* error) {
     IMonitorSink& monitor = impl.context.monitor ? *impl.context.monitor : impl.nullMonitor;
     platform::RaiseOpenFileLimit();  // one descriptor per connection
     impl.pipeline = std::make_unique<IntakePipeline>(impl.context, monitor);
-    impl.notes = std::make_unique<ContextNotes>(impl.context);
+    impl.notes = std::make_unique<ThrottledReporter>(IntakeNoteOptions(impl.context));
     impl.listeners = std::make_unique<ListenerSet>(*impl.pipeline, *impl.notes,
                                                    impl.context.listenerRetrySeconds);
     impl.listenersFor.reset();
-    impl.reportedProblems.clear();
+    impl.listenerFailures.emplace();  // a new start tells its problems anew
     {
         std::lock_guard lock(impl.statusMutex);
         impl.problems.clear();

@@ -61,7 +61,8 @@ int StreamListener::HandshakeSeconds() const {
 }
 
 void StreamListener::Note(const IpAddress& peer, const std::string& what) {
-    context_.notes.Note(DescribeListener(spec_) + ": connection from " + peer.Text() + " " + what);
+    context_.notes.Report(DescribeListener(spec_) + ": connection from " + peer.Text() + " " +
+                          what);
 }
 
 void StreamListener::PauseAccepting() {
@@ -80,8 +81,8 @@ void StreamListener::OnReady(uint32_t) {
             const int err = errno;
             if (err == EINTR || err == ECONNABORTED) continue;
             if (err == EAGAIN || err == EWOULDBLOCK) return;
-            context_.notes.Note(DescribeListener(spec_) + ": cannot take more connections: " +
-                                std::strerror(err) + " (trying again in a second)");
+            context_.notes.Report(DescribeListener(spec_) + ": cannot take more connections: " +
+                                  std::strerror(err) + " (trying again in a second)");
             PauseAccepting();
             return;
         }

@@ -1,9 +1,6 @@
 #include "export/export_worker.h"
 
-#include <cstdio>
-#include <map>
-#include <mutex>
-
+#include "base/throttled_reporter.h"
 #include "export/db_export.h"
 #include "export/file_export.h"
 #include "platform/thread_priority.h"
@@ -31,22 +28,20 @@ ExportJob ExportJob::ForDatabase(const std::string& dataFolder, const CCorvaneDo
 
 namespace {
 
-// Says on stderr (the journal, for the service) when an export starts to fail
-// and when it works again, not at every interval.
-void ReportOutcome(const char* kind, bool ok, bool cancelled, const std::string& error) {
-    static std::mutex mutex;
-    static std::map<std::string, std::string> lastError;
+// Says in the journal when an export starts to fail (again when its reason
+// changes) and when it works again, not at every interval.
+void ReportOutcome(ThrottledReporter& report, const char* kind, bool ok, bool cancelled,
+                   const std::string& error) {
     if (cancelled) return;
-    std::lock_guard lock(mutex);
-    std::string& last = lastError[kind];
-    if (!ok && error != last) {
-        std::fprintf(stderr, "corvane: %s export failed: %s\n", kind, error.c_str());
-        last = error;
-    } else if (ok && !last.empty()) {
-        std::fprintf(stderr, "corvane: %s export works again\n", kind);
-        last.clear();
+    if (!ok) {
+        report.Fail(std::string(kind) + " export failed: " + error, error);
+    } else {
+        report.Recover(std::string(kind) + " export works again");
     }
 }
+
+ThrottledReporter fileExportOutcome;
+ThrottledReporter databaseExportOutcome;
 
 }  // namespace
 
@@ -58,12 +53,14 @@ void CSyslogThreadExport::Run(const ExportJob& job, const std::atomic<bool>* can
             ExportToFile(job.dataFolder, job.textExportFolder,
                          job.exportCsv ? ExportFileFormat::Csv : ExportFileFormat::Text,
                          job.dateTimeFormat, cancel);
-        ReportOutcome("file", r.ok, cancelled || (cancel && cancel->load()), r.error);
+        ReportOutcome(fileExportOutcome, "file", r.ok, cancelled || (cancel && cancel->load()),
+                      r.error);
     }
     if (job.databaseExport) {
         DbExportResult r =
             ExportToDatabase(job.dataFolder, job.dbLocation, job.dateTimeFormat, job.table, cancel);
-        ReportOutcome("database", r.ok, cancelled || (cancel && cancel->load()), r.error);
+        ReportOutcome(databaseExportOutcome, "database", r.ok,
+                      cancelled || (cancel && cancel->load()), r.error);
     }
 }
 

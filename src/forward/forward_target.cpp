@@ -76,36 +76,24 @@ void ForwardTarget::Nap(Clock::time_point until) {
 }
 
 void ForwardTarget::SetError(const std::string& error) {
-    bool report = false;
     {
         std::lock_guard lock(statusMutex_);
         status_.lastError = error;
         status_.lastErrorTime = static_cast<int64_t>(std::time(nullptr));
-        report = !failing_;
-        failing_ = true;
     }
     // The journal hears of a failure once, and again when it is over.
-    if (report) {
-        std::fprintf(stderr, "corvane: forward target \"%s\" (%s): %s; events are kept queued\n",
-                     spec_.name.c_str(), status_.description.c_str(), error.c_str());
-        std::fflush(stderr);
-    }
+    failures_.Fail("forward target \"" + spec_.name + "\" (" + status_.description + "): " + error +
+                   "; events are kept queued");
 }
 
 void ForwardTarget::SetConnected(bool connected) {
-    bool recovered = false;
     {
         std::lock_guard lock(statusMutex_);
         status_.connected = connected;
-        if (connected && failing_) {
-            failing_ = false;
-            recovered = true;
-        }
     }
-    if (recovered) {
-        std::fprintf(stderr, "corvane: forward target \"%s\" (%s) takes events again\n",
-                     spec_.name.c_str(), status_.description.c_str());
-        std::fflush(stderr);
+    if (connected) {
+        failures_.Recover("forward target \"" + spec_.name + "\" (" + status_.description +
+                          ") takes events again");
     }
 }
 

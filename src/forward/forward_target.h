@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/throttled_reporter.h"
 #include "config/forward_settings.h"
 #include "forward/queue_record.h"
 #include "platform/stop_signal.h"
@@ -87,7 +88,7 @@ private:
 
     mutable std::mutex statusMutex_;
     TargetStatus status_;
-    bool failing_ = false;
+    ThrottledReporter failures_;
 
     std::thread spool_;
     std::thread sender_;
