@@ -15,6 +15,7 @@
 #include "actions/action_workers.h"
 #include "bench_events.h"
 #include "engine/dispatch.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 
@@ -95,11 +96,7 @@ void ProgramStarts() {
 void SystemLogEntries() {
     std::string folder = bench::MakeTempFolder("corvane-logbench");
     std::string path = folder + "/log.sock";
-    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int fd = testing::BindUnix(path, SOCK_DGRAM);
     setenv("CORVANE_EVENTLOG_SOCKET", path.c_str(), 1);
     const int n = 20000;
     std::atomic<int> got{0};

@@ -28,6 +28,7 @@
 #include "monitor/monitor_message.h"
 #include "monitor/monitor_server.h"
 #include "monitor/ui/events_model.h"
+#include "platform/unix_socket.h"
 
 using namespace corvane;
 
@@ -211,11 +212,8 @@ int main(int argc, char** argv) {
     std::atomic<int> sent{0};
     const int startRows = model.rowCount();
     std::thread engine([&] {
-        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, MonitorSocketPath(dir).c_str(), sizeof addr.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+        const int fd = platform::ConnectUnix(MonitorSocketPath(dir), SOCK_SEQPACKET);
+        if (fd < 0) return;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 200000; ++i) {
             // Paced: event i leaves at i / 20,000 s.

@@ -16,6 +16,7 @@
 #include "action_test_util.h"
 #include "config/settings_file.h"
 #include "engine/process_test_util.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -27,11 +28,7 @@ struct LogCapture {
     int fd = -1;
     std::string path;
     explicit LogCapture(const fs::path& folder) : path((folder / "log.sock").string()) {
-        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fd = BindUnix(path, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK);
     }
     ~LogCapture() { close(fd); }
     std::vector<std::string> entries;

@@ -10,6 +10,7 @@
 
 #include "action_test_util.h"
 #include "actions/action_workers.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -52,12 +53,8 @@ TEST(SystemLog, EntryIsOneLineInTheLocalSocketFormat) {
 TEST(SystemLog, WorkersWriteOneDatagramPerEntryToTheLogSocket) {
     TempDir dir("corvane-act", 0755);
     const std::string path = (dir / "log.sock").string();
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int fd = BindUnix(path, SOCK_DGRAM | SOCK_CLOEXEC);
     ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     timeval timeout{20, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setenv("CORVANE_EVENTLOG_SOCKET", path.c_str(), 1);

@@ -1,9 +1,6 @@
 // The Scan page's search on a real X server (Xvfb), driven by real key
 // presses and clicks (xdotool) and read back through the X clipboard (xclip).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +22,8 @@
 #include "host/app.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
-
-extern char** environ;
+#include "support/files.h"
+#include "support/process.h"
 
 using namespace corvane;
 
@@ -40,18 +37,11 @@ public:
     VirtualDisplay() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
-                                         "1280x900x24", "-nolisten",  "tcp", "-noreset"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = corvane::testing::SpawnProcess(
+            {.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24",
+                      "-nolisten", "tcp", "-noreset"},
+             .stderrPath = "/dev/null",
+             .closeFds = {fds[0]}});
         ::close(fds[1]);
         std::string number;
         char c;
@@ -60,10 +50,7 @@ public:
         if (!number.empty()) display_ = ":" + number;
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ > 0) corvane::testing::StopProcess(pid_);
     }
     const std::string& Name() const { return display_; }
 
@@ -74,38 +61,21 @@ private:
 
 // Runs a tool while the event loop goes on (xclip asks this process for the
 // clipboard); its standard output, or nullopt when it failed or hung.
-std::optional<std::string> RunServing(std::vector<std::string> args) {
-    char tmpl[] = "/tmp/corvane_x_out_XXXXXX";
-    const int out = ::mkstemp(tmpl);
-    if (out < 0) return std::nullopt;
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out);
+std::optional<std::string> RunServing(const std::vector<std::string>& args) {
+    const corvane::testing::TempDir dir("corvane-x-out");
+    const std::string out = dir.path() + "/stdout";
+    const pid_t pid = corvane::testing::SpawnProcess({.argv = args, .stdoutPath = out});
     int status = 0;
     bool ended = false;
-    if (rc == 0) {
+    if (pid > 0) {
         QElapsedTimer t;
         t.start();
         while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && t.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (!ended) corvane::testing::KillProcess(pid);
     }
-    std::ifstream in(tmpl, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ::unlink(tmpl);
     if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text.str();
+    return corvane::testing::ReadFile(out);
 }
 
 bool ProcessUntil(const std::function<bool()>& done) {

@@ -15,18 +15,6 @@ using namespace corvane::testing;
 
 namespace {
 
-// True while some socket holds the UDP port on every address.
-bool PortTaken(int port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-    ::close(fd);
-    return taken;
-}
-
 class Service {
 public:
     // stderr goes to a file beside the data folder's top level.
@@ -48,7 +36,7 @@ public:
     }
     // Started and listening: the port is bound by the program.
     bool StartListening() {
-        return Spawn() && WaitFor([&] { return PortTaken(port_) || Exited(); }) && !Exited();
+        return Spawn() && WaitFor([&] { return UdpPortTaken(port_) || Exited(); }) && !Exited();
     }
     bool Exited() {
         if (pid_ <= 0) return true;
@@ -113,7 +101,7 @@ TEST(ServiceProcess, StoresTheDatagramAsOneExactLineAndEndsOnSigterm) {
     const int status = service.StopWith(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << service.Stderr();
-    EXPECT_FALSE(PortTaken(port));
+    EXPECT_FALSE(UdpPortTaken(port));
 }
 
 TEST(ServiceProcess, EndsCleanlyOnSigintUnderLoad) {

@@ -21,74 +21,9 @@
 #include <vector>
 
 #include "engine/engine_test_util.h"
+#include "support/net.h"
 
 namespace corvane::testing {
-
-// A TCP port nobody holds on either loopback address right now.
-inline int FreeTcpPort() {
-    for (;;) {
-        int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-        int off = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        sockaddr_in6 addr{};
-        addr.sin6_family = AF_INET6;
-        addr.sin6_addr = in6addr_any;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        const int port = ntohs(addr.sin6_port);
-        if (port != 0) return port;
-    }
-}
-
-// A blocking connection to address:port (IPv4 or IPv6 text); -1 when refused.
-inline int ConnectTcp(const std::string& address, int port) {
-    sockaddr_storage to{};
-    socklen_t length = 0;
-    int family = AF_INET;
-    if (address.find(':') != std::string::npos) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&to);
-        a->sin6_family = family = AF_INET6;
-        a->sin6_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET6, address.c_str(), &a->sin6_addr);
-        length = sizeof *a;
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&to);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, address.c_str(), &a->sin_addr);
-        length = sizeof *a;
-    }
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-inline bool SendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// True once the peer has closed the connection (reads until end or `limit`).
-inline bool PeerCloses(int fd, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    timeval tv{static_cast<time_t>(limit.count() / 1000),
-               static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n == 0) return true;
-        if (n < 0) return errno == ECONNRESET;
-    }
-}
 
 // Runs a program and waits; true when it exits with 0. Output goes to `log`.
 inline bool RunProgram(const std::vector<std::string>& args, const std::string& log = "/dev/null",

@@ -1,57 +1,19 @@
 #include "forward/rsyslog_peer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
+#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "support/files.h"
+#include "support/process.h"
 
 namespace corvane::testing {
-
-namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-}  // namespace
-
-int FreeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 const TestCertificates& TestCertificates::Get() {
     static const TestCertificates certs = [] {
@@ -162,25 +124,15 @@ bool Rsyslog::Start() {
     if (pid_ > 0) return true;
     const std::string pidFile = dir_ + "/rsyslog.pid";
     std::filesystem::remove(pidFile);
-    std::vector<std::string> args = {"/usr/sbin/rsyslogd", "-n", "-f", config_, "-i", pidFile};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = dir_ + "/rsyslog.err";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
-        return false;
-    }
+    pid_ = SpawnProcess({.argv = {"/usr/sbin/rsyslogd", "-n", "-f", config_, "-i", pidFile},
+                         .stdoutPath = dir_ + "/rsyslog.err",
+                         .appendOutput = true,
+                         .stderrToStdout = true});
+    if (pid_ < 0) return false;
     if (!listens_) return true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
-        if (Listening(port_)) return true;
+        if (TcpListening(port_)) return true;
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             return false;
@@ -192,28 +144,19 @@ bool Rsyslog::Start() {
 
 void Rsyslog::Stop() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Kill();
+    StopProcess(pid_, std::chrono::seconds(20));
+    pid_ = -1;
 }
 
 void Rsyslog::Kill() {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    KillProcess(pid_);
     pid_ = -1;
 }
 
 std::vector<std::string> Rsyslog::Received() const {
     std::vector<std::string> lines;
-    const std::string text = Slurp(output_);
+    const std::string text = ReadFile(output_);
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
@@ -225,7 +168,7 @@ std::vector<std::string> Rsyslog::Received() const {
 }
 
 std::string Rsyslog::Log() const {
-    return Slurp(dir_ + "/rsyslog.err");
+    return ReadFile(dir_ + "/rsyslog.err");
 }
 
 }  // namespace corvane::testing

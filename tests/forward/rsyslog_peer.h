@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace corvane::testing {
+#include "support/net.h"
 
-// A free TCP port on 127.0.0.1 (bound to port 0, then released).
-int FreeTcpPort();
+namespace corvane::testing {
 
 // A test CA with server and client certificates for 127.0.0.1 / localhost,
 // and a second CA that signed nothing, made by the openssl command once per

@@ -48,10 +48,7 @@ public:
             SpawnProcess({.argv = args, .stdoutPath = d + "/rsyslog.log", .stderrToStdout = true});
     }
     ~RsyslogTlsForwarder() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (pid_ > 0) StopProcess(pid_);
     }
     bool running() const { return pid_ > 0; }
     std::string Log() const { return ReadFile(dir_.path() + "/rsyslog.log"); }
@@ -60,16 +57,6 @@ private:
     TempDir dir_;
     pid_t pid_ = -1;
 };
-
-bool UdpPortTaken(int port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-    ::close(fd);
-    return taken;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "host/engine_wiring.h"
 #include "host/service_mode.h"
 #include "host_test_util.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -23,11 +24,7 @@ namespace {
 class NotifySocket {
 public:
     explicit NotifySocket(const std::string& path) : path_(path) {
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fd_ = BindUnix(path, SOCK_DGRAM | SOCK_CLOEXEC);
     }
     ~NotifySocket() { ::close(fd_); }
     // Waits for the next state message.

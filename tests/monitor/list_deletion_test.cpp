@@ -13,6 +13,7 @@
 
 #include "monitor/test_syslog.h"
 #include "support/files.h"
+#include "support/net.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -53,20 +54,10 @@ TEST(ListDeletion, RowWhoseLineIsAlreadyGoneStillLeavesTheList) {
 }
 
 TEST(TestSyslog, SendsTheDatagramToLoopback) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    timeval tv{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ASSERT_TRUE(SendTestSyslog(ntohs(addr.sin_port)));
-    char buf[256];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    ::close(fd);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "<191>Nostrelle Corvane - Test message");
+    corvane::testing::UdpReceiver receiver;
+    ASSERT_NE(receiver.port(), 0);
+    ASSERT_TRUE(SendTestSyslog(receiver.port()));
+    const auto datagram = receiver.Receive();
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(*datagram, "<191>Nostrelle Corvane - Test message");
 }

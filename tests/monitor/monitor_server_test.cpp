@@ -24,6 +24,7 @@
 #include "host/app.h"
 #include "host/home_status.h"
 #include "monitor/monitor_client.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -95,15 +96,7 @@ private:
 };
 
 int Connect(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return platform::ConnectUnix(path, SOCK_SEQPACKET);
 }
 
 // In a child running as uid/gid: connects, sends an "Add:" and reports
@@ -223,12 +216,9 @@ TEST(MonitorServer, SocketPathRules) {
     {
         // A socket left by a dead window is replaced.
         ServerFixture f;
-        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, f.Socket().c_str(), sizeof addr.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ::close(fd);
+        const int stale = BindUnix(f.Socket(), SOCK_SEQPACKET);
+        ASSERT_GE(stale, 0);
+        ::close(stale);
         std::string error;
         ASSERT_TRUE(f.Start(&error)) << error;
         int c = Connect(f.Socket());
@@ -255,11 +245,8 @@ TEST(MonitorServer, SocketPathRules) {
         std::string error;
         ASSERT_TRUE(f.Start(&error)) << error;
         ASSERT_EQ(::unlink(f.Socket().c_str()), 0);
-        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, f.Socket().c_str(), sizeof addr.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const int fd = BindUnix(f.Socket(), SOCK_SEQPACKET);
+        ASSERT_GE(fd, 0);
         f.app.monitorStop.Set();
         f.server->Join();
         EXPECT_TRUE(std::filesystem::exists(f.Socket()));

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "engine/engine_test_util.h"
+#include "support/local_socket.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -111,11 +112,8 @@ TEST(SafeFile, ReplacementIsAllOrNothingAndRespectsAnExistingName) {
 TEST(SafeFile, SocketModeIsSetOnlyOnOurOwnSocket) {
     TempDir dir;
     const std::string socketPath = dir.path() + "/s.sock";
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = BindUnix(socketPath, SOCK_SEQPACKET);
+    ASSERT_GE(fd, 0);
     EXPECT_TRUE(platform::SetOwnSocketMode(socketPath, 0660));
     struct stat st {};
     ASSERT_EQ(::lstat(socketPath.c_str(), &st), 0);

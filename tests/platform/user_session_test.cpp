@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/local_socket.h"
+
 using namespace corvane::platform;
 namespace fs = std::filesystem;
 
@@ -43,11 +45,8 @@ protected:
         std::ofstream(sources_.logindSessions + "/" + id) << body;
     }
     void Socket(const std::string& path) {
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+        const int fd = corvane::testing::BindUnix(path, SOCK_STREAM);
+        ASSERT_GE(fd, 0) << path;
         sockets_.push_back(fd);
     }
     void Process(int pid, uid_t owner, const std::vector<std::string>& env) {

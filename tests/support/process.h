@@ -3,11 +3,15 @@
 // Starting the real program and peers (servers, senders) from tests and
 // benchmarks.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,6 +32,8 @@ struct SpawnOptions {
     std::string stderrPath{};
     bool appendOutput = false;    // else the output files are truncated
     bool stderrToStdout = false;  // both streams into stdoutPath
+    // Descriptors of ours the child must not inherit (say, our end of a pipe).
+    std::vector<int> closeFds{};
 };
 
 // The environment a child gets: `env` first, then every inherited variable
@@ -62,6 +68,7 @@ inline pid_t SpawnProcess(const SpawnOptions& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const int outputFlags = O_WRONLY | O_CREAT | (options.appendOutput ? O_APPEND : O_TRUNC);
+    for (int fd : options.closeFds) posix_spawn_file_actions_addclose(&actions, fd);
     if (!options.stdinPath.empty())
         posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
     if (!options.stdoutPath.empty())
@@ -78,6 +85,33 @@ inline pid_t SpawnProcess(const SpawnOptions& options) {
                        : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+// Waits up to `limit` for the process to end and reaps it; true (with its
+// wait status in `status`) when it ended.
+inline bool WaitProcess(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) {
+            if (status) *status = st;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// SIGKILL, as a crash, and reaps it.
+inline void KillProcess(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// SIGTERM, and SIGKILL when it has not ended within `grace`; reaps it.
+inline void StopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(20)) {
+    ::kill(pid, SIGTERM);
+    if (!WaitProcess(pid, grace)) KillProcess(pid);
 }
 
 }  // namespace corvane::testing

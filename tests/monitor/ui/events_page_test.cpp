@@ -28,6 +28,7 @@
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"
 #include "scan_fixture.h"
+#include "support/net.h"
 
 using namespace corvane;
 using namespace corvane::scantest;
@@ -215,22 +216,13 @@ TEST(EventsPage, LinksNavigateAndTestSyslogSendsTheDatagram) {
     emit f.page.findChild<QLabel*>("optionsLink")->linkActivated("go");
     EXPECT_EQ(f.navigated, (std::vector<Command>{Command::Actions, Command::Options}));
 
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::setenv("CORVANE_SYSLOG_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
-    timeval tv{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    corvane::testing::UdpReceiver receiver;
+    ASSERT_NE(receiver.port(), 0);
+    ::setenv("CORVANE_SYSLOG_PORT", std::to_string(receiver.port()).c_str(), 1);
     f.page.findChild<QPushButton*>("testSyslogButton")->click();
-    char buf[128];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    ::close(fd);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "<191>Nostrelle Corvane - Test message");
+    const auto datagram = receiver.Receive();
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(*datagram, "<191>Nostrelle Corvane - Test message");
 }
 
 // A four-digit year with seconds and AM/PM fits its column.
