@@ -47,6 +47,7 @@
 #include "config/settings_file.h"
 #include "config/toml_file.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 namespace corvane::bench {

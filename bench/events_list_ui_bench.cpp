@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "host/app.h"
 #include "host/startup_load.h"
 #include "monitor/monitor_client.h"

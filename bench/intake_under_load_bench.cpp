@@ -40,6 +40,7 @@
 #include "bench_process.h"
 #include "config/settings_file.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "export/db_export.h"
 #include "export/odbc.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "reports/report_loader.h"
 #include "reports/report_sort.h"
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/log_line.h"
+
 namespace corvane {
 
 const std::array<const char*, 24> FacilityNames = {
@@ -29,45 +31,6 @@ std::string DailyLogFileName(std::time_t t) {
     std::snprintf(name, sizeof name, "%04d-%02d-%02d.log", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
     return name;
-}
-
-void AppendEventFields(std::string& out, const EventRecord& ev) {
-    out.reserve(out.size() + ev.time.size() + ev.priority.size() + ev.host.size() +
-                ev.message.size() + 6);
-    out += ev.time;
-    out += ',';
-    out += ev.priority;
-    out += ',';
-    out += ev.host;
-    out += ',';
-    out += ev.message;
-}
-
-void AppendLogLine(std::string& out, const EventRecord& ev) {
-    AppendEventFields(out, ev);
-    out += "\r\r\n";
-}
-
-std::string FormatLogLine(const EventRecord& ev) {
-    std::string line;
-    AppendLogLine(line, ev);
-    return line;
-}
-
-EventRecord ParseLogLine(std::string_view line) {
-    EventRecord ev;
-    std::string* fields[3] = {&ev.time, &ev.priority, &ev.host};
-    size_t pos = 0;
-    for (std::string* field : fields) {
-        size_t comma = line.find(',', pos);
-        if (comma == std::string_view::npos) break;
-        field->assign(line.substr(pos, comma - pos));
-        pos = comma + 1;
-    }
-    std::string_view rest = line.substr(pos);
-    size_t end = rest.find_first_of("\r\n");
-    ev.message.assign(rest.substr(0, end));
-    return ev;
 }
 
 long ParseEventTime(std::string_view text) {

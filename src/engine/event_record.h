@@ -30,18 +30,6 @@ std::string DecodePriority(int pri);
 // "YYYY-MM-DD.log" of the local date of t.
 std::string DailyLogFileName(std::time_t t);
 
-// The line as it stands on disk, ending in CR CR LF.
-std::string FormatLogLine(const EventRecord& ev);
-
-// Appends the four fields joined by "," (the line without its line end).
-void AppendEventFields(std::string& out, const EventRecord& ev);
-// The same line added to the end of `out`.
-void AppendLogLine(std::string& out, const EventRecord& ev);
-
-// Reads one line; the line may end in CR CR LF, CR LF, LF or nothing. The
-// message ends at the first CR or LF.
-EventRecord ParseLogLine(std::string_view line);
-
 // Plain decimal-to-long conversion; anything not a number reads as 0.
 long ParseEventTime(std::string_view text);
 

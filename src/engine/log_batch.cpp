@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "platform/paths.h"
 

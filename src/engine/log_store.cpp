@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/log_line.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
@@ -237,7 +238,7 @@ AppendOutcome Appender::TryAppend(const std::string& path, std::string_view byte
     const off_t before = st.st_size;
     char last = '\n';
     if (before > 0 && ::pread(fd_, &last, 1, before - 1) == 1 && last != '\n') {
-        joined = "\r\r\n";
+        joined = kLogLineEnd;
         prefix = joined.size();
         joined += bytes;
         data = joined;
@@ -373,10 +374,10 @@ public:
 
     bool Add(std::string_view line, std::string& error) {
         if (reformat_) {
-            batch_ += FormatLogLine(ParseLogLine(line));
+            AppendLogLine(batch_, SplitLogLine(line));
         } else {
             batch_.append(line);
-            batch_ += "\r\r\n";
+            batch_ += kLogLineEnd;
         }
         return batch_.size() < kWriteBatch || Write(error);
     }

@@ -140,7 +140,8 @@ struct RewriteResult {
 using KeepFn = std::function<bool(std::string_view line)>;
 
 struct RewriteOptions {
-    // Re-form kept lines with FormatLogLine(ParseLogLine(line)).
+    // Re-form kept lines through the line codec (engine/log_line.h), so each
+    // leaves with the one line end CR CR LF.
     bool reformat = false;
     // Delete a file that holds no line at all (the start-up load does).
     bool deleteEmpty = false;

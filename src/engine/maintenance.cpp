@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/record_spill.h"
 #include "platform/thread_priority.h"
@@ -19,24 +20,6 @@ uint32_t AgeLimit(int age) {
 
 bool UnitKnown(int unit) {
     return unit >= kUnitMinutes && unit <= kUnitDays;
-}
-
-// The first two fields of a stored line, without copying it.
-void SplitTimeAndPriority(std::string_view line, std::string_view& time,
-                          std::string_view& priority) {
-    size_t first = line.find(',');
-    if (first == std::string_view::npos) {
-        time = {};
-        priority = {};
-        return;
-    }
-    time = line.substr(0, first);
-    size_t second = line.find(',', first + 1);
-    if (second == std::string_view::npos) {
-        priority = {};
-        return;
-    }
-    priority = line.substr(first + 1, second - first - 1);
 }
 
 }  // namespace
@@ -113,9 +96,8 @@ RemovalResult RemoveExpiredEvents(const std::string& dataFolder, const RemovalRu
         if (cancel && cancel->load()) break;
         removed.Clear();
         auto keep = [&](std::string_view line) {
-            std::string_view time, priority;
-            SplitTimeAndPriority(line, time, priority);
-            if (!IsExpired(time, priority, now, rules)) return true;
+            const LogLineView fields = SplitLogLine(line);
+            if (!IsExpired(fields.time, fields.priority, now, rules)) return true;
             if (monitor) removed.Add(line);
             return false;
         };

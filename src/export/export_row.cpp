@@ -2,6 +2,7 @@
 
 #include "config/date_format.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 namespace corvane {
@@ -16,33 +17,22 @@ size_t ExportRowHash::operator()(const ExportRow& row) const noexcept {
 }
 
 void ExportRowMaker::Make(std::string_view line, ExportRow& row) {
-    // Same split as every reader of the log files: three commas, the rest is the message.
-    std::string_view fields[3];
-    size_t pos = 0;
-    for (std::string_view& field : fields) {
-        size_t comma = line.find(',', pos);
-        if (comma == std::string_view::npos) break;
-        field = line.substr(pos, comma - pos);
-        pos = comma + 1;
-    }
-    std::string_view message = line.substr(pos);
-    // Lines come without their LF; a CR inside ends the message as on reading.
-    size_t end = message.find('\r');
-    if (end != std::string_view::npos) message = message.substr(0, end);
+    const LogLineView fields = SplitLogLine(line);
+    std::string_view message = fields.message;
     while (!message.empty() &&
            (message.back() == ' ' || (message.back() >= '\t' && message.back() <= '\r'))) {
         message.remove_suffix(1);
     }
 
-    int64_t time = ParseEventTime(fields[0]);
+    int64_t time = ParseEventTime(fields.time);
     if (!haveLast_ || time != lastTime_) {
         lastText_ = FormatDisplayDate(time, format_);
         lastTime_ = time;
         haveLast_ = true;
     }
     row.occurrence = lastText_;
-    row.priority.assign(fields[1]);
-    row.host.assign(fields[2]);
+    row.priority.assign(fields.priority);
+    row.host.assign(fields.host);
     row.message.assign(message);
 }
 

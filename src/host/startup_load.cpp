@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/maintenance.h"
 #include "host/app.h"
@@ -19,7 +20,7 @@ StartupLoadResult LoadStoredEvents(CCorvaneApp& app, EventRows& rows, int64_t no
     // The rewrite decides once per line, the lines appended while it runs
     // included, so the list and the file agree on what stays.
     auto keep = [&](std::string_view line) {
-        EventRecord ev = ParseLogLine(line);
+        const LogLineView ev = SplitLogLine(line);
         if (IsExpired(ev.time, ev.priority, now, rules)) {
             ++result.dropped;
             return false;

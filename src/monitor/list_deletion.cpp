@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 namespace corvane {

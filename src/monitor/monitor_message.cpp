@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/log_line.h"
 #include "monitor/monitor_context.h"
 
 namespace corvane {

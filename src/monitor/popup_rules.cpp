@@ -4,6 +4,7 @@
 
 #include "config/date_format.h"
 #include "config/settings.h"
+#include "engine/log_line.h"
 
 namespace corvane {
 

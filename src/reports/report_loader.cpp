@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "platform/paths.h"
 

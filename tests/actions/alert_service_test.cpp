@@ -11,6 +11,7 @@
 
 #include "config/settings_file.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/process_test_util.h"
 #include "smtp_test_peers.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/syslog_header.h"
 #include "engine/utf8.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log_line.h"
+
 using namespace corvane;
 
 TEST(DecodePriority, Table) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "engine/log_line.h"
 #include "engine_test_util.h"
 
 using namespace corvane;

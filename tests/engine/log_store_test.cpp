@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/log_line.h"
 #include "engine_test_util.h"
 
 using namespace corvane;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/engine_test_util.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 using namespace corvane;

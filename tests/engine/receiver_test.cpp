@@ -13,6 +13,7 @@
 #include "engine/event_record.h"
 #include "engine/exclude_tally.h"
 #include "engine/host_name_cache.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
 

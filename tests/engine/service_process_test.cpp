@@ -7,6 +7,7 @@
 
 #include "config/settings_file.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/receiver.h"
 #include "engine/relp_frame.h"

@@ -6,6 +6,7 @@
 
 #include "config/date_format.h"
 #include "db_test_target.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/maintenance.h"
 #include "export/db_sync_state.h"

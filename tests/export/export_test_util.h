@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "support/files.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/datagram.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/syslog_header.h"
 #include "engine/utf8.h"

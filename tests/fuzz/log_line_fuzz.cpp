@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 
 namespace {

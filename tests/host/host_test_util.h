@@ -10,6 +10,7 @@
 
 #include "engine/engine_test_util.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "support/process.h"
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine/process_test_util.h"
 #include "engine/stream_test_util.h"

@@ -12,6 +12,7 @@
 
 #include "engine/engine_test_util.h"
 #include "engine/event_record.h"
+#include "engine/log_line.h"
 #include "monitor/monitor_client.h"
 #include "platform/fake_tools.h"
 

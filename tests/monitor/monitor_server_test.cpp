@@ -21,6 +21,7 @@
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
 #include "engine/exclude_tally.h"
+#include "engine/log_line.h"
 #include "host/app.h"
 #include "host/home_status.h"
 #include "monitor/monitor_client.h"

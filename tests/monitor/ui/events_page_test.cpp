@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "common/ui/corvane_view.h"
+#include "engine/log_line.h"
 #include "host/app.h"
 #include "monitor/ui/event_details.h"
 #include "monitor/ui/events_model.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ui/corvane_view.h"
+#include "engine/log_line.h"
 #include "host/app.h"
 #include "monitor/ui/events_model.h"
 #include "monitor/ui/events_page.h"
