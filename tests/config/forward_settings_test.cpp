@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "config/toml_file.h"
+#include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
 
 namespace corvane {
@@ -46,9 +47,7 @@ TEST(ForwardSettings, WhatAnEntryMeans) {
     EXPECT_EQ(DescribeTarget(old), "udp [2001:db8::7]:10514");
 
     // What Corvane writes reads back the same.
-    TomlSettings again;
-    ASSERT_TRUE(ParseTomlSettings(FormatTomlSettings(settings), again, &error)) << error;
-    EXPECT_EQ(again, settings);
+    testing::ExpectReadsBack(settings);
 }
 
 TEST(ForwardSettings, BadEntriesNameTheLineAndTheReason) {
@@ -79,14 +78,7 @@ TEST(ForwardSettings, BadEntriesNameTheLineAndTheReason) {
          "line 5: another [[forward]] is already named \"a\""},
         {"forward = \"h\"\n", "line 1: \"forward\" must be written as [[forward]] tables"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TomlSettings settings;
-        std::string error;
-        EXPECT_FALSE(ParseTomlSettings(c.text, settings, &error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_EQ(settings, TomlSettings{});
-    }
+    for (const Case& c : cases) testing::ExpectRefused(c.text, c.error);
     // Keys that apply to TLS only are noted, not fatal.
     TomlSettings settings;
     std::string error;
@@ -100,23 +92,21 @@ TEST(ForwardSettings, BadEntriesNameTheLineAndTheReason) {
 }
 
 TEST(ForwardSettings, SaveKeepsWhatCorvaneDoesNotKnowPerTarget) {
-    testing::TempDir dir;
-    const std::string path = dir.path() + "/corvane.toml";
-    std::ofstream(path) << "[[forward]]\nname = \"central\"\nprotocol = \"tcp\"\n"
-                           "host = \"10.0.0.9\"\nowner = \"ops\"\n"
-                           "[[forward]]\nname = \"gone\"\nprotocol = \"udp\"\nhost = \"g\"\n"
-                           "note = \"bye\"\n";
-    TomlSettings before;
-    std::string error;
-    ASSERT_TRUE(ReadTomlFile(path, before, &error)) << error;
+    const testing::TomlFile file;
+    file.Write(
+        "[[forward]]\nname = \"central\"\nprotocol = \"tcp\"\n"
+        "host = \"10.0.0.9\"\nowner = \"ops\"\n"
+        "[[forward]]\nname = \"gone\"\nprotocol = \"udp\"\nhost = \"g\"\n"
+        "note = \"bye\"\n");
+    const TomlSettings before = file.Read();
     TomlSettings after = before;
     after.forward.erase(after.forward.begin() + 1);
     after.forward[0].port = 10514;
     after.forward[0].format = ForwardFormat::Rfc3164;
     TomlSettings onDisk;
-    ASSERT_TRUE(SaveTomlChanges(path, before, after, &onDisk, &error)) << error;
+    ASSERT_TRUE(file.Save(before, after, &onDisk));
     EXPECT_EQ(onDisk, after);
-    const std::string text = testing::ReadFile(path);
+    const std::string text = file.Text();
     EXPECT_NE(text.find("owner = 'ops'"), std::string::npos) << text;
     EXPECT_NE(text.find("port = 10514"), std::string::npos) << text;
     EXPECT_EQ(text.find("bye"), std::string::npos) << text;

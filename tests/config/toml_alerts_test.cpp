@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "config/toml_file.h"
+#include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
 
 namespace corvane {
@@ -30,9 +31,7 @@ TEST(TomlAlerts, WhatTheRulesMean) {
               (std::vector<ThresholdRule>{{"Failed logins", 20, 5, true}, {"Disk", 1, 1, false}}));
     EXPECT_EQ(settings.actionLimits,
               (std::vector<ActionLimit>{{"Mail admins", 1, 10, false}, {"Page", 3, 60, true}}));
-    TomlSettings back;
-    ASSERT_TRUE(ParseTomlSettings(FormatTomlSettings(settings), back, &error)) << error;
-    EXPECT_EQ(back, settings);
+    testing::ExpectReadsBack(settings);
 }
 
 TEST(TomlAlerts, BadRulesNameTheLineAndTheReason) {
@@ -67,26 +66,18 @@ TEST(TomlAlerts, BadRulesNameTheLineAndTheReason) {
          "[[action_limit]]\naction = \"A\"\nruns = 2\nminutes = 2\n",
          "line 5: another [[action_limit]] already limits action \"A\""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TomlSettings settings;
-        std::string error;
-        EXPECT_FALSE(ParseTomlSettings(c.text, settings, &error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    for (const Case& c : cases) testing::ExpectRefused(c.text, c.error);
 }
 
 TEST(TomlAlerts, SaveKeepsTheKeysCorvaneDoesNotKnow) {
-    testing::TempDir dir;
-    const std::string path = dir.path() + "/corvane.toml";
-    std::ofstream(path) << "[[silent_host]]\nhosts = \"10.0.0.0/24\"\nminutes = 15\n"
-                           "comment = \"core switches\"\n"
-                           "[[action_limit]]\naction = \"Mail\"\nruns = 1\nminutes = 10\n"
-                           "owner = \"ops\"\n";
-    TomlSettings before;
-    std::string error;
+    const testing::TomlFile file;
+    file.Write(
+        "[[silent_host]]\nhosts = \"10.0.0.0/24\"\nminutes = 15\n"
+        "comment = \"core switches\"\n"
+        "[[action_limit]]\naction = \"Mail\"\nruns = 1\nminutes = 10\n"
+        "owner = \"ops\"\n");
     std::vector<std::string> notes;
-    ASSERT_TRUE(ReadTomlFile(path, before, &error, &notes)) << error;
+    const TomlSettings before = file.Read(&notes);
     EXPECT_EQ(notes.size(), 2u);
     TomlSettings after = before;
     after.silentHosts[0].minutes = 30;
@@ -94,16 +85,16 @@ TEST(TomlAlerts, SaveKeepsTheKeysCorvaneDoesNotKnow) {
     after.actionLimits[0].runs = 5;
     after.thresholds.push_back({"Failed", 20, 5, true});
     TomlSettings onDisk;
-    ASSERT_TRUE(SaveTomlChanges(path, before, after, &onDisk, &error)) << error;
+    ASSERT_TRUE(file.Save(before, after, &onDisk));
     EXPECT_EQ(onDisk, after);
-    const std::string text = testing::ReadFile(path);
+    const std::string text = file.Text();
     EXPECT_NE(text.find("comment = 'core switches'"), std::string::npos) << text;
     EXPECT_NE(text.find("owner = 'ops'"), std::string::npos) << text;
 
     // No rules left: the sections go.
-    ASSERT_TRUE(SaveTomlChanges(path, after, {}, &onDisk, &error)) << error;
+    ASSERT_TRUE(file.Save(after, {}, &onDisk));
     EXPECT_EQ(onDisk, TomlSettings{});
-    EXPECT_EQ(testing::ReadFile(path).find("silent_host"), std::string::npos);
+    EXPECT_EQ(file.Text().find("silent_host"), std::string::npos);
 }
 
 }  // namespace

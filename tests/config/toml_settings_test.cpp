@@ -9,6 +9,7 @@
 #include "config/settings_file.h"
 #include "config/settings_load.h"
 #include "config/toml_file.h"
+#include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
 
 namespace corvane {
@@ -16,10 +17,6 @@ namespace {
 
 using testing::ReadFile;
 using testing::TempDir;
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 ListenSpec Spec(ListenProtocol protocol, std::string address, int port) {
     ListenSpec spec;
@@ -89,9 +86,7 @@ TEST(TomlSettings, WhatAFileMeans) {
         EXPECT_TRUE(notes.empty()) << notes.front();
 
         // What Corvane writes means the same when read back.
-        TomlSettings back;
-        ASSERT_TRUE(ParseTomlSettings(FormatTomlSettings(settings), back, &error)) << error;
-        EXPECT_EQ(back, settings);
+        testing::ExpectReadsBack(settings);
     }
 }
 
@@ -135,16 +130,9 @@ TEST(TomlSettings, BadFilesNameTheLineAndTheReason) {
          "[[listen]]\nprotocol = \"udp\"\naddress = \"::ffff:127.0.0.1\"\n",
          "line 4: another [[listen]] already takes UDP port 514"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TomlSettings settings;
-        settings.listen = {TlsSpec()};
-        const TomlSettings before = settings;
-        std::string error;
-        EXPECT_FALSE(ParseTomlSettings(c.text, settings, &error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        EXPECT_EQ(settings, before);
-    }
+    TomlSettings running;
+    running.listen = {TlsSpec()};
+    for (const Case& c : cases) testing::ExpectRefused(c.text, c.error, running);
 }
 
 TEST(TomlSettings, WhatIsIgnoredIsNoted) {
@@ -184,31 +172,7 @@ TEST(TomlSettings, ListenersToRun) {
 }
 
 // Save on a real file.
-class TomlSave : public ::testing::Test {
-protected:
-    std::string Path() const { return dir.path() + "/corvane.toml"; }
-    bool Save(const TomlSettings& before, const TomlSettings& after, TomlSettings* onDisk = nullptr,
-              std::string* error = nullptr) {
-        std::string why;
-        const bool ok = SaveTomlChanges(Path(), before, after, onDisk, error ? error : &why);
-        if (!ok && !error) ADD_FAILURE() << why;
-        return ok;
-    }
-    TomlSettings Read() {
-        TomlSettings settings;
-        std::string error;
-        EXPECT_TRUE(ReadTomlFile(Path(), settings, &error)) << error;
-        return settings;
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            names.push_back(e.path().filename());
-        }
-        return names;
-    }
-    TempDir dir;
-};
+class TomlSave : public ::testing::Test, protected testing::TomlFile {};
 
 TEST_F(TomlSave, NothingChangedWritesNothing) {
     // No file and the defaults: no file is made.
@@ -218,7 +182,7 @@ TEST_F(TomlSave, NothingChangedWritesNothing) {
     // A hand-written file keeps its comments and layout byte for byte.
     const std::string text =
         "# my listeners\n[[listen]]  # the old one\nprotocol = \"udp\"\n\n[local]\nx = 1\n";
-    WriteText(Path(), text);
+    Write(text);
     TomlSettings onDisk;
     ASSERT_TRUE(Save(Read(), Read(), &onDisk));
     EXPECT_EQ(ReadFile(Path()), text);
@@ -226,11 +190,11 @@ TEST_F(TomlSave, NothingChangedWritesNothing) {
 }
 
 TEST_F(TomlSave, ChangeKeepsWhatCorvaneDoesNotKnow) {
-    WriteText(Path(),
-              "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnote = \"from the rack\"\n"
-              "[[listen]]\nprotocol = \"udp\"\nnote = \"goes\"\n"
-              "[[forward]]\nname = \"central\"\nprotocol = \"tcp\"\nhost = \"10.0.0.9\"\n"
-              "[local]\nowner = \"ops\"\n");
+    Write(
+        "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnote = \"from the rack\"\n"
+        "[[listen]]\nprotocol = \"udp\"\nnote = \"goes\"\n"
+        "[[forward]]\nname = \"central\"\nprotocol = \"tcp\"\nhost = \"10.0.0.9\"\n"
+        "[local]\nowner = \"ops\"\n");
     const TomlSettings before = Read();
     TomlSettings after = before;
     after.listen[1] = TlsSpec();
@@ -263,7 +227,7 @@ TEST_F(TomlSave, RefusesAFileThatDoesNotRead) {
     for (const std::string text : {"[[listen]\nprotocol = \"udp\"\n",
                                    "[[listen]]\nprotocol = \"udp\"\n[[listen]]\nprotocol = 5\n"}) {
         SCOPED_TRACE(text);
-        WriteText(Path(), text);
+        Write(text);
         TomlSettings after;
         after.listen = {TlsSpec()};
         std::string error;
@@ -291,7 +255,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     EXPECT_FALSE(std::filesystem::exists(toml));
 
     // A bad corvane.toml refuses the start and names file, line and reason.
-    WriteText(toml, "\n[[listen]]\nprotocol = \"smtp\"\n");
+    testing::WriteFile(toml, "\n[[listen]]\nprotocol = \"smtp\"\n");
     CCorvaneDoc start;
     start.smtpServer = "untouched";
     EXPECT_FALSE(LoadSettingsFiles(dir.path(), start, &error));
@@ -311,7 +275,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     EXPECT_EQ(next.smtpServer, "untouched");
 
     // Both good: both apply.
-    WriteText(toml, "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnew_key = 1\n");
+    testing::WriteFile(toml, "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnew_key = 1\n");
     ASSERT_TRUE(ReloadSettingsFiles(dir.path(), running, next, &error, &notes)) << error;
     EXPECT_EQ(next.excludeFilters, edited.excludeFilters);
     EXPECT_EQ(next.toml.listen, std::vector<ListenSpec>{Spec(ListenProtocol::Tcp, "::", 1514)});
@@ -320,9 +284,9 @@ TEST(SettingsFiles, BothApplyOrNeither) {
                             ", line 4: unknown key \"new_key\" in [[listen]] is ignored");
 
     // A Corvane.ini cut short: the new corvane.toml does not apply either.
-    WriteText(dir.path() + "/Corvane.ini",
-              "\x03"
-              "4.7");
+    testing::WriteFile(dir.path() + "/Corvane.ini",
+                       "\x03"
+                       "4.7");
     CCorvaneDoc kept;
     EXPECT_FALSE(ReloadSettingsFiles(dir.path(), running, kept, &error));
     EXPECT_NE(error.find(dir.path() + "/Corvane.ini: the file is cut short"), std::string::npos)
