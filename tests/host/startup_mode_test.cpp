@@ -7,36 +7,15 @@
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
 #include "host/app.h"
+#include "host/app_rig.h"
 #include "host/settings_commit.h"
-#include "platform/fake_autostart.h"
-#include "platform/fake_service_control.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
 
-// An interface app on its own data folder and port, with the fakes plugged in.
-struct Rig {
-    TempDir dir;
-    int port = FreeUdpPort();
-    std::unique_ptr<CCorvaneApp> app;
-    platform::FakeServiceControl service;
-    platform::FakeAutostart autostart;
-
-    Rig() {
-        setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
-        setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
-        app = std::make_unique<CCorvaneApp>();
-        unsetenv("CORVANE_DATA_DIR");
-        app->serviceControl = &service;
-        app->autostart = &autostart;
-    }
-    ~Rig() {
-        app.reset();
-        unsetenv("CORVANE_SYSLOG_PORT");
-    }
-};
+using Rig = AppRig;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
 #include "host/app.h"
+#include "host/app_rig.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
 #include "platform/fake_autostart.h"
@@ -22,24 +23,13 @@ namespace corvane::testing {
 
 // A window over its own data folder with a settings file, the recording
 // service and log-on fakes, and the message boxes captured.
-struct Window {
-    TempDir dir;
-    int port = FreeUdpPort();
-    platform::FakeServiceControl service;
-    platform::FakeAutostart autostart;
+struct Window : AppRig {
     std::vector<std::string> messages;
-    std::unique_ptr<CCorvaneApp> app;
     std::unique_ptr<EventsModel> events;
     std::unique_ptr<CMainFrame> frame;
 
     explicit Window(const CCorvaneDoc& stored = {}, bool writeFile = true) {
         EnsureApp();
-        setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
-        setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
-        app = std::make_unique<CCorvaneApp>();
-        unsetenv("CORVANE_DATA_DIR");
-        app->serviceControl = &service;
-        app->autostart = &autostart;
         if (writeFile) SaveSettings(app->dataFolder, stored, nullptr);
         app->settings.Replace(stored);
         SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) {
@@ -54,8 +44,6 @@ struct Window {
         SetSettingsMessageHandler(nullptr);
         frame.reset();
         events.reset();
-        app.reset();
-        unsetenv("CORVANE_SYSLOG_PORT");
     }
 
     std::string SettingsPath() const { return dir.path() + "/Corvane.ini"; }
