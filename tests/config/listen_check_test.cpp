@@ -6,30 +6,19 @@
 
 #include <fstream>
 
+#include "config/listen_spec.h"
 #include "engine/engine_test_util.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
-namespace {
-
-ListenSpec Listener(ListenProtocol protocol, const std::string& address, int port) {
-    ListenSpec spec;
-    spec.protocol = protocol;
-    spec.address = address;
-    spec.port = port;
-    return spec;
-}
-
-}  // namespace
-
 TEST(ListenCheck, RefusesWhatCannotRunAndNamesWhy) {
     TempDir dir;
     const std::string pem = dir.path() + "/server.pem";
     std::ofstream(pem) << "x";
-    const std::vector<ListenSpec> list = {Listener(ListenProtocol::Udp, "::", 514),
-                                          Listener(ListenProtocol::Tcp, "0.0.0.0", 601)};
-    ListenSpec tls = Listener(ListenProtocol::Tls, "::", 6514);
+    const std::vector<ListenSpec> list = {ListenAt(ListenProtocol::Udp, "::", 514),
+                                          ListenAt(ListenProtocol::Tcp, "0.0.0.0", 601)};
+    ListenSpec tls = ListenAt(ListenProtocol::Tls, "::", 6514);
     tls.certificate = tls.key = pem;
 
     struct Case {
@@ -43,13 +32,13 @@ TEST(ListenCheck, RefusesWhatCannotRunAndNamesWhy) {
         return s;
     };
     const Case cases[] = {
-        {"a new TCP listener", Listener(ListenProtocol::Tcp, "::1", 514), -1, ""},
-        {"a name is no address", Listener(ListenProtocol::Udp, "localhost", 514), -1,
+        {"a new TCP listener", ListenAt(ListenProtocol::Tcp, "::1", 514), -1, ""},
+        {"a name is no address", ListenAt(ListenProtocol::Udp, "localhost", 514), -1,
          "The address must be an IPv4 or IPv6 address"},
-        {"UDP port taken by :: spelled otherwise", Listener(ListenProtocol::Udp, "0::0", 514), -1,
+        {"UDP port taken by :: spelled otherwise", ListenAt(ListenProtocol::Udp, "0::0", 514), -1,
          "Another listener already takes UDP port 514 on this address (udp [::]:514)"},
-        {"the row itself is no clash", Listener(ListenProtocol::Udp, "::", 514), 0, ""},
-        {"TCP and UDP share no socket", Listener(ListenProtocol::Tcp, "::", 514), -1, ""},
+        {"the row itself is no clash", ListenAt(ListenProtocol::Udp, "::", 514), 0, ""},
+        {"TCP and UDP share no socket", ListenAt(ListenProtocol::Tcp, "::", 514), -1, ""},
         {"tls takes the TCP port of tcp",
          with(tls,
               [](ListenSpec& s) {
@@ -98,7 +87,7 @@ TEST(ListenCheck, ShowsTheDefaultAndStoresItOnlyWhenChanged) {
     EXPECT_TRUE(ListenersToStore(none, shown).empty());
     // A listener added beside the default keeps the default as an entry.
     std::vector<ListenSpec> added = shown;
-    added.push_back(Listener(ListenProtocol::Tcp, "::", 514));
+    added.push_back(ListenAt(ListenProtocol::Tcp, "::", 514));
     EXPECT_EQ(ListenersToStore(none, added), added);
     // A file that names the default keeps naming it.
     EXPECT_EQ(ListenersToStore(shown, shown), shown);
@@ -107,11 +96,11 @@ TEST(ListenCheck, ShowsTheDefaultAndStoresItOnlyWhenChanged) {
 }
 
 TEST(ListenCheck, DescribesRowsWithTheirClientCertificates) {
-    ListenSpec tls = Listener(ListenProtocol::Tls, "10.0.0.1", 6514);
+    ListenSpec tls = ListenAt(ListenProtocol::Tls, "10.0.0.1", 6514);
     EXPECT_EQ(DescribeListenerRow(tls), "tls 10.0.0.1:6514");
     tls.clientCertificates = ClientCertificates::Required;
     tls.allowedPeers = {"a", "b"};
     EXPECT_EQ(DescribeListenerRow(tls),
               "tls 10.0.0.1:6514, client certificates required (2 allowed)");
-    EXPECT_EQ(DescribeListenerRow(Listener(ListenProtocol::Udp, "::", 514)), "udp [::]:514");
+    EXPECT_EQ(DescribeListenerRow(ListenAt(ListenProtocol::Udp, "::", 514)), "udp [::]:514");
 }

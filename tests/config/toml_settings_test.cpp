@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/listen_spec.h"
 #include "config/settings_file.h"
 #include "config/settings_load.h"
 #include "config/toml_file.h"
@@ -15,19 +16,12 @@
 namespace corvane {
 namespace {
 
+using testing::ListenAt;
 using testing::ReadFile;
 using testing::TempDir;
 
-ListenSpec Spec(ListenProtocol protocol, std::string address, int port) {
-    ListenSpec spec;
-    spec.protocol = protocol;
-    spec.address = std::move(address);
-    spec.port = port;
-    return spec;
-}
-
 ListenSpec TlsSpec() {
-    ListenSpec spec = Spec(ListenProtocol::Tls, "::", 6514);
+    ListenSpec spec = ListenAt(ListenProtocol::Tls, "::", 6514);
     spec.certificate = "/etc/corvane/server.pem";
     spec.key = "/etc/corvane/server.key";
     return spec;
@@ -39,7 +33,7 @@ TEST(TomlSettings, WhatAFileMeans) {
     clients.clientCertificates = ClientCertificates::Required;
     clients.ca = "/etc/corvane/ca.pem";
     clients.allowedPeers = {"fw1.example.net", "AB:CD"};
-    ListenSpec limited = Spec(ListenProtocol::Tcp, "::1", 1514);
+    ListenSpec limited = ListenAt(ListenProtocol::Tcp, "::1", 1514);
     limited.maxFrame = 8192;
     limited.idleSeconds = 0;
     limited.maxConnections = 20000;
@@ -56,15 +50,16 @@ TEST(TomlSettings, WhatAFileMeans) {
          "[[listen]]\nprotocol = \"udp\"\n[[listen]]\nprotocol = \"tcp\"\n"
          "[[listen]]\nprotocol = \"tls\"\ncertificate = \"/etc/corvane/server.pem\"\n"
          "key = \"/etc/corvane/server.key\"\n[[listen]]\nprotocol = \"relp\"\n",
-         {Spec(ListenProtocol::Udp, "::", 514), Spec(ListenProtocol::Tcp, "::", 514), TlsSpec(),
-          Spec(ListenProtocol::Relp, "::", 2514)}},
+         {ListenAt(ListenProtocol::Udp, "::", 514), ListenAt(ListenProtocol::Tcp, "::", 514),
+          TlsSpec(), ListenAt(ListenProtocol::Relp, "::", 2514)}},
         {"addresses of both families",
          "[[listen]]\nprotocol = \"udp\"\naddress = \"0.0.0.0\"\nport = 5514\n"
          "[[listen]]\nprotocol = \"udp\"\naddress = \"fe80::1\"\nport = 5514\n",
-         {Spec(ListenProtocol::Udp, "0.0.0.0", 5514), Spec(ListenProtocol::Udp, "fe80::1", 5514)}},
+         {ListenAt(ListenProtocol::Udp, "0.0.0.0", 5514),
+          ListenAt(ListenProtocol::Udp, "fe80::1", 5514)}},
         {"tcp and udp share a port number",
          "[[listen]]\nprotocol = \"udp\"\n[[listen]]\nprotocol = \"tcp\"\nport = 514\n",
-         {Spec(ListenProtocol::Udp, "::", 514), Spec(ListenProtocol::Tcp, "::", 514)}},
+         {ListenAt(ListenProtocol::Udp, "::", 514), ListenAt(ListenProtocol::Tcp, "::", 514)}},
         {"client certificates",
          "[[listen]]\nprotocol = \"tls\"\naddress = \"10.0.0.1\"\n"
          "certificate = \"/etc/corvane/server.pem\"\nkey = \"/etc/corvane/server.key\"\n"
@@ -144,7 +139,7 @@ TEST(TomlSettings, WhatIsIgnoredIsNoted) {
         "idle_timeout = 5\n[[forwrd]]\nhost = \"x\"\n",
         settings, &error, &notes))
         << error;
-    EXPECT_EQ(settings.listen, std::vector<ListenSpec>{Spec(ListenProtocol::Udp, "::", 514)});
+    EXPECT_EQ(settings.listen, std::vector<ListenSpec>{ListenAt(ListenProtocol::Udp, "::", 514)});
     const std::vector<std::string> expected = {
         "line 4: unknown key \"protcol\" in [[listen]] is ignored",
         "line 5: \"key\" applies to tls listeners only and is ignored",
@@ -160,15 +155,16 @@ TEST(TomlSettings, WhatIsIgnoredIsNoted) {
 
 TEST(TomlSettings, ListenersToRun) {
     EXPECT_EQ(ListenersToRun({}, std::nullopt), std::vector<ListenSpec>{DefaultListener()});
-    EXPECT_EQ(DefaultListener(), Spec(ListenProtocol::Udp, "::", 514));
+    EXPECT_EQ(DefaultListener(), ListenAt(ListenProtocol::Udp, "::", 514));
     // The port variable moves every UDP listener and nothing else.
     const auto run = ListenersToRun(
-        {Spec(ListenProtocol::Udp, "127.0.0.1", 514), Spec(ListenProtocol::Tcp, "::", 514)}, 5514);
-    EXPECT_EQ(run, (std::vector<ListenSpec>{Spec(ListenProtocol::Udp, "127.0.0.1", 5514),
-                                            Spec(ListenProtocol::Tcp, "::", 514)}));
+        {ListenAt(ListenProtocol::Udp, "127.0.0.1", 514), ListenAt(ListenProtocol::Tcp, "::", 514)},
+        5514);
+    EXPECT_EQ(run, (std::vector<ListenSpec>{ListenAt(ListenProtocol::Udp, "127.0.0.1", 5514),
+                                            ListenAt(ListenProtocol::Tcp, "::", 514)}));
     EXPECT_EQ(ListenersToRun({}, 5514).front().port, 5514);
-    EXPECT_EQ(DescribeListener(Spec(ListenProtocol::Tls, "::", 6514)), "tls [::]:6514");
-    EXPECT_EQ(DescribeListener(Spec(ListenProtocol::Udp, "0.0.0.0", 514)), "udp 0.0.0.0:514");
+    EXPECT_EQ(DescribeListener(ListenAt(ListenProtocol::Tls, "::", 6514)), "tls [::]:6514");
+    EXPECT_EQ(DescribeListener(ListenAt(ListenProtocol::Udp, "0.0.0.0", 514)), "udp 0.0.0.0:514");
 }
 
 // Save on a real file.
@@ -278,7 +274,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     testing::WriteFile(toml, "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnew_key = 1\n");
     ASSERT_TRUE(ReloadSettingsFiles(dir.path(), running, next, &error, &notes)) << error;
     EXPECT_EQ(next.excludeFilters, edited.excludeFilters);
-    EXPECT_EQ(next.toml.listen, std::vector<ListenSpec>{Spec(ListenProtocol::Tcp, "::", 1514)});
+    EXPECT_EQ(next.toml.listen, std::vector<ListenSpec>{ListenAt(ListenProtocol::Tcp, "::", 1514)});
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "settings file " + toml +
                             ", line 4: unknown key \"new_key\" in [[listen]] is ignored");

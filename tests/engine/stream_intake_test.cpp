@@ -5,11 +5,13 @@
 #include <sys/file.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "config/listen_spec.h"
 #include "engine/event_record.h"
 #include "engine/log_line.h"
 #include "engine/log_store.h"
@@ -22,14 +24,6 @@ namespace corvane {
 namespace {
 
 using namespace corvane::testing;
-
-ListenSpec Listen(ListenProtocol protocol, const std::string& address, int port) {
-    ListenSpec spec;
-    spec.protocol = protocol;
-    spec.address = address;
-    spec.port = port;
-    return spec;
-}
 
 // An engine with the listeners of `listen`, its notes kept for the test.
 class IntakeEngine {
@@ -58,6 +52,14 @@ public:
             EXPECT_TRUE(started) << error;
         }
     }
+    // One listener: `spec` on a free TCP port, changed by `tune` first.
+    IntakeEngine(ListenSpec spec, const std::function<void(ListenSpec&)>& tune)
+        : IntakeEngine({[&] {
+              spec.port = FreeTcpPort();
+              tune(spec);
+              return spec;
+          }()}) {}
+    int port() const { return settings.Get()->toml.listen.at(0).port; }
     // Changes the listeners and waits until a whole pass of the engine has
     // begun after the change, so the engine has applied it.
     void Reconfigure(std::vector<ListenSpec> listen) {
@@ -128,7 +130,7 @@ std::string Counted(std::string_view message) {
 
 TEST(StreamIntake, BothFramingsFromManyConnectionsAndIPv6) {
     const int port = FreeTcpPort();
-    IntakeEngine e({Listen(ListenProtocol::Tcp, "::", port)});
+    IntakeEngine e({ListenAt(ListenProtocol::Tcp, "::", port)});
     ASSERT_TRUE(e.started);
     // Each connection sends its frames in pieces, interleaved with the others.
     const std::string a = Counted("<13>alpha one") + Counted("<13>alpha\ntwo");
@@ -154,11 +156,10 @@ TEST(StreamIntake, BothFramingsFromManyConnectionsAndIPv6) {
 }
 
 TEST(StreamIntake, BadSendersCostOnlyTheirOwnConnection) {
-    const int port = FreeTcpPort();
-    ListenSpec spec = Listen(ListenProtocol::Tcp, "127.0.0.1", port);
-    spec.maxFrame = 1024;
-    IntakeEngine e({spec});
+    IntakeEngine e(ListenAt(ListenProtocol::Tcp, "127.0.0.1", 0),
+                   [](ListenSpec& s) { s.maxFrame = 1024; });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
 
     // A well-behaved sender stays open through everything below.
     const int good = ConnectTcp("127.0.0.1", port);
@@ -225,11 +226,10 @@ TEST(StreamIntake, BadSendersCostOnlyTheirOwnConnection) {
 }
 
 TEST(StreamIntake, LimitsOnConnections) {
-    const int port = FreeTcpPort();
-    ListenSpec spec = Listen(ListenProtocol::Tcp, "::", port);
-    spec.maxPerAddress = 2;
-    IntakeEngine e({spec});
+    IntakeEngine e(ListenAt(ListenProtocol::Tcp, "::", 0),
+                   [](ListenSpec& s) { s.maxPerAddress = 2; });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
     const int one = ConnectTcp("127.0.0.1", port), two = ConnectTcp("127.0.0.1", port);
     ASSERT_TRUE(SendAll(one, "<13>one\n") && SendAll(two, "<13>two\n"));
     ASSERT_TRUE(e.WaitStored(2));
@@ -248,11 +248,10 @@ TEST(StreamIntake, FiveThousandConnectionsAtOnce) {
     constexpr int kCount = 5000;
     // Both ends of every connection are in this process.
     if (platform::RaiseOpenFileLimit() < 2 * kCount + 100) GTEST_SKIP() << "too few descriptors";
-    const int port = FreeTcpPort();
-    ListenSpec spec = Listen(ListenProtocol::Tcp, "127.0.0.1", port);
-    spec.maxPerAddress = 10000;
-    IntakeEngine e({spec});
+    IntakeEngine e(ListenAt(ListenProtocol::Tcp, "127.0.0.1", 0),
+                   [](ListenSpec& s) { s.maxPerAddress = 10000; });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
     std::vector<int> fds;
     for (int i = 0; i < kCount; ++i) {
         const int fd = ConnectTcp("127.0.0.1", port);
@@ -270,11 +269,10 @@ TEST(StreamIntake, FiveThousandConnectionsAtOnce) {
 }
 
 TEST(StreamIntake, IdleAndStalledConnectionsAreClosed) {
-    const int port = FreeTcpPort();
-    ListenSpec spec = Listen(ListenProtocol::Tcp, "127.0.0.1", port);
-    spec.idleSeconds = 1;
-    IntakeEngine e({spec});
+    IntakeEngine e(ListenAt(ListenProtocol::Tcp, "127.0.0.1", 0),
+                   [](ListenSpec& s) { s.idleSeconds = 1; });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
     const int idle = ConnectTcp("127.0.0.1", port);
     const int stalled = ConnectTcp("127.0.0.1", port);
     ASSERT_TRUE(SendAll(stalled, "<13>stalled in the mid"));
@@ -297,7 +295,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(certs_->ok()) << certs_->Log(); }
 
     ListenSpec Tls(int port) {
-        ListenSpec spec = Listen(ListenProtocol::Tls, "::", port);
+        ListenSpec spec = ListenAt(ListenProtocol::Tls, "::", port);
         spec.certificate = certs_->Path("server.pem");
         spec.key = certs_->Path("server.key");
         return spec;
@@ -307,11 +305,11 @@ protected:
 TestCertificates* TlsIntake::certs_ = nullptr;
 
 TEST_F(TlsIntake, MessagesOverTlsAndHostileClients) {
-    const int port = FreeTcpPort();
-    ListenSpec spec = Tls(port);
-    spec.idleSeconds = 2;  // the handshake must finish within 2 s
-    IntakeEngine e({spec});
+    IntakeEngine e(Tls(0), [](ListenSpec& s) {
+        s.idleSeconds = 2;  // the handshake must finish within 2 s
+    });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
 
     TlsClient good(*certs_, "::1", port);
     ASSERT_TRUE(good.connected()) << good.error();
@@ -408,12 +406,12 @@ TEST_F(TlsIntake, ClientCertificates) {
 TEST_F(TlsIntake, ReloadReadsRenewedCertificateFiles) {
     TestCertificates own;
     ASSERT_TRUE(own.ok()) << own.Log();
-    const int port = FreeTcpPort();
-    ListenSpec spec = Tls(port);
-    spec.certificate = own.Path("server.pem");
-    spec.key = own.Path("server.key");
-    IntakeEngine e({spec});
+    IntakeEngine e(Tls(0), [&](ListenSpec& s) {
+        s.certificate = own.Path("server.pem");
+        s.key = own.Path("server.key");
+    });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
     TlsClient before(own, "127.0.0.1", port);
     ASSERT_TRUE(before.connected()) << before.error();
     EXPECT_EQ(before.ServerSubject(), "/CN=localhost");
@@ -468,7 +466,7 @@ private:
 
 TEST(RelpIntake, AnswersEachMessageOnlyOnceItIsInTheLogFile) {
     const int port = FreeTcpPort();
-    IntakeEngine e({Listen(ListenProtocol::Relp, "127.0.0.1", port)});
+    IntakeEngine e({ListenAt(ListenProtocol::Relp, "127.0.0.1", port)});
     ASSERT_TRUE(e.started);
     RelpPeer peer(port);
     ASSERT_GE(peer.fd(), 0);
@@ -508,11 +506,10 @@ TEST(RelpIntake, AnswersEachMessageOnlyOnceItIsInTheLogFile) {
 }
 
 TEST(RelpIntake, ASenderThatBreaksTheProtocolLosesOnlyItsConnection) {
-    const int port = FreeTcpPort();
-    ListenSpec spec = Listen(ListenProtocol::Relp, "127.0.0.1", port);
-    spec.maxFrame = 16;
-    IntakeEngine e({spec});
+    IntakeEngine e(ListenAt(ListenProtocol::Relp, "127.0.0.1", 0),
+                   [](ListenSpec& s) { s.maxFrame = 16; });
     ASSERT_TRUE(e.started);
+    const int port = e.port();
     RelpPeer good(port);
     good.Send(1, "open", "relp_version=0\ncommands=syslog");
     struct Case {
@@ -541,7 +538,7 @@ TEST(RelpIntake, ASenderThatBreaksTheProtocolLosesOnlyItsConnection) {
 
 TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
     const int udp = FreeUdpPort(), tcp = FreeTcpPort(), busy = FreeTcpPort();
-    IntakeEngine e({Listen(ListenProtocol::Udp, "127.0.0.1", udp)});
+    IntakeEngine e({ListenAt(ListenProtocol::Udp, "127.0.0.1", udp)});
     ASSERT_TRUE(e.started);
     ASSERT_TRUE(SendDatagram(udp, "<13>by udp"));
     ASSERT_TRUE(e.WaitStored(1));
@@ -553,8 +550,8 @@ TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
     a.sin6_port = htons(static_cast<uint16_t>(busy));
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::listen(holder, 1);
-    e.Reconfigure(
-        {Listen(ListenProtocol::Tcp, "127.0.0.1", tcp), Listen(ListenProtocol::Tcp, "::", busy)});
+    e.Reconfigure({ListenAt(ListenProtocol::Tcp, "127.0.0.1", tcp),
+                   ListenAt(ListenProtocol::Tcp, "::", busy)});
     ASSERT_TRUE(WaitFor([&] {
         return e.engine->Listening() == "tcp 127.0.0.1:" + std::to_string(tcp);
     })) << e.engine->Listening();
@@ -582,15 +579,15 @@ TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
 
 TEST(ListenerSet, StartFailsOnlyWhenNothingCanListen) {
     const int port = FreeTcpPort();
-    IntakeEngine first({Listen(ListenProtocol::Tcp, "::", port)});
+    IntakeEngine first({ListenAt(ListenProtocol::Tcp, "::", port)});
     ASSERT_TRUE(first.started);
-    IntakeEngine second({Listen(ListenProtocol::Tcp, "::", port)}, false);
+    IntakeEngine second({ListenAt(ListenProtocol::Tcp, "::", port)}, false);
     std::string error;
     EXPECT_FALSE(second.engine->Start(&error));
     EXPECT_NE(error.find("cannot bind TCP port " + std::to_string(port) + " (tcp [::]:"),
               std::string::npos)
         << error;
-    ListenSpec tls = Listen(ListenProtocol::Tls, "::", FreeTcpPort());
+    ListenSpec tls = ListenAt(ListenProtocol::Tls, "::", FreeTcpPort());
     tls.certificate = "/nonexistent/server.pem";
     tls.key = "/nonexistent/server.key";
     IntakeEngine third({tls}, false);
