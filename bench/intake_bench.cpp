@@ -3,14 +3,6 @@
 // its own config and work folder, started by hand) on another loopback port.
 // Prints sent, stored, loss and stored messages per second for each, and the
 // ratio. Usage: intake_bench [count] [corvane binary] [rsyslogd binary]
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,28 +17,20 @@
 #include <thread>
 #include <vector>
 
-#include "bench_process.h"
+#include "intake_receivers.h"
 
 namespace {
 
 using corvane::bench::CpuSeconds;
 using corvane::bench::FolderLines;
 using corvane::bench::FreeUdpPort;
-using corvane::bench::Spawn;
+using corvane::bench::StartCorvane;
+using corvane::bench::StartRsyslog;
+using corvane::bench::Stop;
 using corvane::bench::WaitUntil;
+using corvane::testing::UdpPortTaken;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-bool PortTaken(int port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-    ::close(fd);
-    return taken;
-}
 
 uintmax_t FolderBytes(const std::string& folder, const std::string& extension) {
     uintmax_t total = 0;
@@ -70,14 +54,7 @@ size_t SendBurst(int port, size_t count) {
     return sent;
 }
 
-struct Result {
-    bool ok = false;
-    double cpu = 0;  // receiver's CPU seconds for the burst
-    size_t sent = 0;
-    size_t stored = 0;
-    double seconds = 0;  // first datagram sent to last line stored
-    double Rate() const { return seconds > 0 ? stored / seconds : 0; }
-};
+using Result = corvane::bench::IntakeResult;
 
 // Sends the burst, then waits until the output stops growing.
 Result Measure(int port, size_t count, const std::string& folder, const std::string& extension) {
@@ -109,58 +86,39 @@ void Print(const char* name, const Result& r) {
         r.stored ? r.cpu * 1e6 / double(r.stored) : 0.0);
 }
 
-void StopProcess(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
 Result RunCorvane(const std::string& binary, size_t count, const std::string& work) {
-    const std::string folder = work + "/corvane";
     const int port = FreeUdpPort();
-    pid_t pid = Spawn({binary, "/service"},
-                      {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port)},
-                      work + "/corvane.stderr");
+    const pid_t pid = StartCorvane(binary, work, {"CORVANE_SYSLOG_PORT=" + std::to_string(port)});
     Result r;
-    if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+    if (pid > 0 && WaitUntil([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
         const double cpu = CpuSeconds(pid);
-        r = Measure(port, count, folder, ".log");
+        r = Measure(port, count, work + "/corvane", ".log");
         r.cpu = CpuSeconds(pid) - cpu;
     } else {
         std::fprintf(stderr, "corvane did not start; see %s/corvane.stderr\n", work.c_str());
     }
-    StopProcess(pid);
+    Stop(pid);
     return r;
 }
 
 Result RunRsyslog(const std::string& binary, size_t count, const std::string& work) {
     const std::string dir = work + "/rsyslog";
-    fs::create_directories(dir + "/out");
     const int port = FreeUdpPort();
-    const std::string conf = dir + "/rsyslog.conf";
-    {
-        std::ofstream out(conf);
-        out << "global(workDirectory=\"" << dir << "\")\n"
-            << "module(load=\"imudp\")\n"
-            << "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" << port
-            << "\" rcvbufSize=\"16m\" ruleset=\"bench\")\n"
-            << "ruleset(name=\"bench\") {\n"
-            << "  action(type=\"omfile\" file=\"" << dir << "/out/bench.log\")\n"
-            << "}\n";
-    }
-    // -n: foreground; -i: own pid file, so the system's rsyslog is never touched.
-    pid_t pid = Spawn({binary, "-n", "-f", conf, "-i", dir + "/rsyslogd.pid"}, {},
-                      work + "/rsyslog.stderr");
+    const pid_t pid =
+        StartRsyslog(binary, dir,
+                     "global(workDirectory=\"" + dir +
+                         "\")\nmodule(load=\"imudp\")\n"
+                         "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" +
+                         std::to_string(port) + "\" rcvbufSize=\"16m\" ruleset=\"bench\")\n");
     Result r;
-    if (pid > 0 && WaitUntil([&] { return PortTaken(port); }, std::chrono::seconds(10))) {
+    if (pid > 0 && WaitUntil([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
         const double cpu = CpuSeconds(pid);
         r = Measure(port, count, dir + "/out", ".log");
         r.cpu = CpuSeconds(pid) - cpu;
     } else {
-        std::fprintf(stderr, "rsyslogd did not start; see %s/rsyslog.stderr\n", work.c_str());
+        std::fprintf(stderr, "rsyslogd did not start; see %s/rsyslog.stderr\n", dir.c_str());
     }
-    StopProcess(pid);
+    Stop(pid);
     return r;
 }
 

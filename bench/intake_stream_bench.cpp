@@ -23,45 +23,30 @@
 #include <thread>
 #include <vector>
 
-#include "bench_process.h"
 #include "forward/rsyslog_peer.h"
+#include "intake_receivers.h"
 
 namespace {
 
 using corvane::bench::CpuSeconds;
 using corvane::bench::FolderLines;
-using corvane::bench::Spawn;
+using corvane::bench::StartCorvane;
+using corvane::bench::StartRsyslog;
+using corvane::bench::Stop;
 using corvane::bench::WaitUntil;
+using corvane::testing::ConnectTcp;
 using corvane::testing::FreeTcpPort;
+using corvane::testing::TcpListening;
 using corvane::testing::TestCertificates;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr int kConnections = 8;
 
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool Listening(int port) {
-    const int fd = Connect(port);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-}
-
 // One sender connection, plain or TLS.
 class Sender {
 public:
-    Sender(int port, SSL_CTX* tls) : fd_(Connect(port)) {
+    Sender(int port, SSL_CTX* tls) : fd_(ConnectTcp("127.0.0.1", port)) {
         if (fd_ < 0 || !tls) return;
         ssl_ = SSL_new(tls);
         SSL_set_fd(ssl_, fd_);
@@ -148,14 +133,7 @@ bool SendAll(int port, SSL_CTX* tls, size_t count, int connections) {
     return ok;
 }
 
-struct Result {
-    bool ok = false;
-    size_t stored = 0;
-    double seconds = 0;  // first byte sent to last line stored
-    double cpu = 0;      // receiver's CPU seconds
-    double Rate() const { return seconds > 0 ? stored / seconds : 0; }
-    double CpuPerMessageUs() const { return stored ? cpu * 1e6 / double(stored) : 0; }
-};
+using Result = corvane::bench::IntakeResult;
 
 // Sends, then waits until every line is stored (or nothing more comes for 3 s).
 Result Measure(pid_t pid, int port, SSL_CTX* tls, size_t count, const std::string& folder,
@@ -193,12 +171,6 @@ void Print(const char* name, size_t count, const Result& r) {
     std::fflush(stdout);
 }
 
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
-
 long RssKib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -206,24 +178,6 @@ long RssKib(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     }
     return 0;
-}
-
-pid_t StartCorvane(const std::string& work, const std::string& listen) {
-    const std::string folder = work + "/corvane";
-    fs::create_directories(folder);
-    std::ofstream(folder + "/corvane.toml") << listen;
-    return Spawn({CORVANE_BINARY, "/service"}, {"CORVANE_DATA_DIR=" + folder},
-                 work + "/corvane.stderr");
-}
-
-pid_t StartRsyslog(const std::string& dir, const std::string& input) {
-    fs::create_directories(dir + "/out");
-    std::ofstream(dir + "/rsyslog.conf")
-        << input << "ruleset(name=\"bench\") {\n  action(type=\"omfile\" file=\"" << dir
-        << "/out/bench.log\")\n}\n";
-    return Spawn(
-        {"/usr/sbin/rsyslogd", "-n", "-f", dir + "/rsyslog.conf", "-i", dir + "/rsyslogd.pid"}, {},
-        dir + "/rsyslog.stderr");
 }
 
 SSL_CTX* ClientContext() {
@@ -249,9 +203,9 @@ void Compare(bool tls, size_t count, const std::string& work) {
         listen += "certificate = \"" + pki.serverCert + "\"\nkey = \"" + pki.serverKey + "\"\n";
     }
     const std::string ours = work + "/" + what + "-corvane";
-    const pid_t corvane = StartCorvane(ours, listen);
+    const pid_t corvane = StartCorvane(CORVANE_BINARY, ours, {}, listen);
     Result a;
-    if (WaitUntil([&] { return Listening(port); }, std::chrono::seconds(10))) {
+    if (WaitUntil([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
         a = Measure(corvane, port, ctx, count, ours + "/corvane");
         Print("corvane", count, a);
     } else {
@@ -274,10 +228,9 @@ void Compare(bool tls, size_t count, const std::string& work) {
         input += ")\nmodule(load=\"imptcp\")\ninput(type=\"imptcp\" address=\"127.0.0.1\" port=\"" +
                  std::to_string(theirPort) + "\" ruleset=\"bench\")\n";
     }
-    fs::create_directories(dir);
-    const pid_t rsyslog = StartRsyslog(dir, input);
+    const pid_t rsyslog = StartRsyslog("/usr/sbin/rsyslogd", dir, input);
     Result b;
-    if (WaitUntil([&] { return Listening(theirPort); }, std::chrono::seconds(10))) {
+    if (WaitUntil([&] { return TcpListening(theirPort); }, std::chrono::seconds(10))) {
         b = Measure(rsyslog, theirPort, ctx, count, dir + "/out");
         Print("rsyslog", count, b);
     } else {
@@ -299,10 +252,11 @@ void Idle(size_t count, int idle, const std::string& work) {
     const int port = FreeTcpPort();
     const std::string dir = work + "/idle";
     const pid_t corvane = StartCorvane(
-        dir, "[[listen]]\nprotocol = \"tcp\"\naddress = \"127.0.0.1\"\nport = " +
-                 std::to_string(port) + "\nmax_connections = " + std::to_string(idle + 100) +
-                 "\nmax_connections_per_address = " + std::to_string(idle + 100) + "\n");
-    if (!WaitUntil([&] { return Listening(port); }, std::chrono::seconds(10))) {
+        CORVANE_BINARY, dir, {},
+        "[[listen]]\nprotocol = \"tcp\"\naddress = \"127.0.0.1\"\nport = " + std::to_string(port) +
+            "\nmax_connections = " + std::to_string(idle + 100) +
+            "\nmax_connections_per_address = " + std::to_string(idle + 100) + "\n");
+    if (!WaitUntil([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
         std::fprintf(stderr, "corvane did not listen; see %s/corvane.stderr\n", dir.c_str());
         Stop(corvane);
         return;
@@ -311,7 +265,7 @@ void Idle(size_t count, int idle, const std::string& work) {
     const long before = RssKib(corvane);
     std::vector<int> held;
     for (int i = 0; i < idle; ++i) {
-        const int fd = Connect(port);
+        const int fd = ConnectTcp("127.0.0.1", port);
         if (fd < 0) break;
         held.push_back(fd);
     }
