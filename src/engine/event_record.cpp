@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/log_line.h"
-
 namespace corvane {
 
 const std::array<const char*, 24> FacilityNames = {
@@ -46,12 +44,6 @@ long ParseEventTime(std::string_view text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
-}
-
-std::string FormatMonitorMessage(MonitorKind kind, const EventRecord& ev) {
-    std::string text = kind == MonitorKind::Add ? "Add:" : "Delete:";
-    AppendEventFields(text, ev);
-    return text;
 }
 
 std::string_view SeverityText(std::string_view priority) {

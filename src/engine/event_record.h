@@ -33,9 +33,6 @@ std::string DailyLogFileName(std::time_t t);
 // Plain decimal-to-long conversion; anything not a number reads as 0.
 long ParseEventTime(std::string_view text);
 
-enum class MonitorKind { Add, Delete };
-std::string FormatMonitorMessage(MonitorKind kind, const EventRecord& ev);
-
 // Severity word of a priority text: the text after the first ".", or the
 // whole text when there is no ".".
 std::string_view SeverityText(std::string_view priority);

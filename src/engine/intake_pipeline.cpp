@@ -1,5 +1,6 @@
 #include "engine/intake_pipeline.h"
 
+#include "engine/monitor_text.h"
 #include "engine/receiver.h"
 
 namespace corvane {

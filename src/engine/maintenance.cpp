@@ -7,6 +7,7 @@
 #include "engine/event_record.h"
 #include "engine/log_line.h"
 #include "engine/log_store.h"
+#include "engine/monitor_text.h"
 #include "engine/record_spill.h"
 #include "platform/thread_priority.h"
 

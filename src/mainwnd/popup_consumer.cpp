@@ -31,17 +31,16 @@ void CSyslogThreadPopup::Start() {
 
 void CSyslogThreadPopup::Poll() {
     // The queue is drained even while an alert shows, so it never grows.
-    while (std::optional<std::string> entry = app_.popupQueue.Pop()) Handle(*entry);
+    while (std::optional<EventRecord> event = app_.popupQueue.Pop()) Handle(std::move(*event));
     if (!current_ && !backlog_.Empty()) ShowNext();
 }
 
-void CSyslogThreadPopup::Handle(const std::string& entry) {
+void CSyslogThreadPopup::Handle(EventRecord event) {
     SettingsSnapshot settings = app_.settings.Get();
-    std::optional<PopupEvent> ev = ParsePopupEntry(entry, *settings);
-    if (!ev) return;
-    const PopupDecision decision = DecidePopup(*ev, *settings);
+    PopupEvent ev = MakePopupEvent(std::move(event), *settings);
+    const PopupDecision decision = DecidePopup(ev, *settings);
     if (decision.showAlert) {
-        backlog_.Add(std::move(*ev), decision.playSound);  // its sound comes with its alert
+        backlog_.Add(std::move(ev), decision.playSound);  // its sound comes with its alert
     } else if (decision.playSound) {
         PlaySound(QString::fromStdString(settings->soundFile));
     }

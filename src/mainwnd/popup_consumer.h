@@ -37,7 +37,7 @@ signals:
 
 private:
     void Poll();
-    void Handle(const std::string& entry);
+    void Handle(EventRecord event);
     void ShowNext();
     void PlaySound(const QString& file);
 

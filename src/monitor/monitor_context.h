@@ -11,6 +11,7 @@
 
 #include "config/settings_store.h"
 #include "config/severity_class.h"
+#include "engine/event_record.h"
 #include "engine/exclude_tally.h"
 
 namespace corvane {
@@ -21,15 +22,15 @@ class PopupQueue {
 public:
     // Bounded: past the limit the oldest waiting entry gives way.
     static constexpr size_t kLimit = 10000;
-    void Push(std::string monitorText) {
+    void Push(EventRecord event) {
         std::lock_guard lock(mutex_);
         if (items_.size() >= kLimit) items_.pop_front();
-        items_.push_back(std::move(monitorText));
+        items_.push_back(std::move(event));
     }
-    std::optional<std::string> Pop() {
+    std::optional<EventRecord> Pop() {
         std::lock_guard lock(mutex_);
         if (items_.empty()) return std::nullopt;
-        std::string front = std::move(items_.front());
+        EventRecord front = std::move(items_.front());
         items_.pop_front();
         return front;
     }
@@ -40,7 +41,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::deque<std::string> items_;
+    std::deque<EventRecord> items_;
 };
 
 // Per-class event counts, updated from several threads.

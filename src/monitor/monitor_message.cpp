@@ -2,22 +2,9 @@
 
 #include <string>
 
-#include "engine/log_line.h"
 #include "monitor/monitor_context.h"
 
 namespace corvane {
-
-std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text) {
-    MonitorKind kind;
-    if (text.starts_with("Add:")) {
-        kind = MonitorKind::Add;
-    } else if (text.starts_with("Delete:")) {
-        kind = MonitorKind::Delete;
-    } else {
-        return std::nullopt;
-    }
-    return MonitorMessage{kind, ParseLogLine(text.substr(text.find(':') + 1))};
-}
 
 bool ApplyMonitorMessage(std::string_view text, MonitorContext& app, IEventListTarget& target) {
     std::optional<MonitorMessage> msg = ParseMonitorMessage(text);
@@ -33,7 +20,7 @@ bool ApplyMonitorMessage(std::string_view text, MonitorContext& app, IEventListT
         app.severityCounts[c].fetch_add(1, std::memory_order_relaxed);
         SettingsSnapshot settings = app.settings.Get();
         if (settings->popupSeconds != 0 || !settings->soundFile.empty()) {
-            app.popupQueue.Push(std::string(text));
+            app.popupQueue.Push(msg->record);
         }
         target.AddEvent(std::move(msg->record));
     } else {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/event_record.h"
+#include "engine/monitor_text.h"
 
 namespace corvane {
 
@@ -17,15 +18,6 @@ public:
     virtual void AddEvent(EventRecord ev) = 0;
     virtual void DeleteEvent(EventRecord ev) = 0;
 };
-
-struct MonitorMessage {
-    MonitorKind kind;
-    EventRecord record;
-};
-
-// "Add:" or "Delete:" at the very start, then the four fields split like a
-// stored line; anything else is no monitor message.
-std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text);
 
 // Applies one received message: the list change, the class counter and, for
 // an "Add:" while alerts or sounds are configured, the popup queue; an

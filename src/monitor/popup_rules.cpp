@@ -4,16 +4,12 @@
 
 #include "config/date_format.h"
 #include "config/settings.h"
-#include "engine/log_line.h"
 
 namespace corvane {
 
-std::optional<PopupEvent> ParsePopupEntry(std::string_view entry, const CCorvaneDoc& settings) {
-    const size_t colon = entry.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
+PopupEvent MakePopupEvent(EventRecord record, const CCorvaneDoc& settings) {
     PopupEvent ev;
-    // ParseLogLine ends the message at the first CR or LF.
-    ev.record = ParseLogLine(entry.substr(colon + 1));
+    ev.record = std::move(record);
     ev.dateText = FormatDisplayDate(ParseEventTime(ev.record.time), settings.dateTimeFormat);
     ev.severityWord = std::string(SeverityText(ev.record.priority));
     // An empty word would be found in every entry; it stands for Unknown.

@@ -27,9 +27,8 @@ struct PopupDecision {
     bool showAlert = false;
 };
 
-// Parses a popupQueue entry ("Add:" + the four fields); nullopt when it is
-// not a monitor message.
-std::optional<PopupEvent> ParsePopupEntry(std::string_view entry, const CCorvaneDoc& settings);
+// The alert of one added event, its texts and level as the settings say.
+PopupEvent MakePopupEvent(EventRecord record, const CCorvaneDoc& settings);
 
 // An event belongs to a severity list when some entry contains its severity
 // word; the Information entries stand for "Informational".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log_line.h"
+#include "engine/monitor_text.h"
 
 using namespace corvane;
 

@@ -67,7 +67,8 @@ TEST(MonitorMessage, CountersListAndPopupQueue) {
     doc.soundFile = "/usr/share/sounds/x.wav";
     app.settings.Replace(doc);
     EXPECT_TRUE(ApplyMonitorMessage("Add:2,Security.Critical,h,m", app, list));
-    EXPECT_EQ(app.popupQueue.Pop().value(), "Add:2,Security.Critical,h,m");
+    EXPECT_EQ(FormatMonitorMessage(MonitorKind::Add, app.popupQueue.Pop().value()),
+              "Add:2,Security.Critical,h,m");
 
     // A delete lowers the counter even with no matching row; it may go below zero.
     EXPECT_TRUE(ApplyMonitorMessage("Delete:9,Mail.Debug,h,m", app, list));

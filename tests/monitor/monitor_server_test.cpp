@@ -178,7 +178,7 @@ TEST(MonitorServer, RealEngineFeedsRowsCountersBannerAndPopupQueue) {
     EXPECT_EQ(ComputeHomeStatus(f.app, "").level, 2);
 
     ASSERT_EQ(f.app.popupQueue.Size(), 3u);
-    EXPECT_TRUE(f.app.popupQueue.Pop()->starts_with("Add:"));
+    EXPECT_EQ(f.app.popupQueue.Pop()->priority, "Security.Critical");  // the first added
 }
 
 TEST(MonitorServer, PeersAreCheckedByUserAndGroup) {

@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
+#include "monitor/monitor_message.h"
 
 using namespace corvane;
 
 namespace {
+// The alert of one monitor message, as the consumer makes it from the event
+// the reader queued; nullopt when the text is no list change.
+std::optional<PopupEvent> PopupOf(std::string_view text, const CCorvaneDoc& doc) {
+    std::optional<MonitorMessage> message = ParseMonitorMessage(text);
+    if (!message) return std::nullopt;
+    return MakePopupEvent(std::move(message->record), doc);
+}
+
 const std::vector<std::string> kAllPopups = {
     "Display popup on Emergency events",   "Display popup on Alerting events",
     "Display popup on Critical events",    "Display popup on Error events",
@@ -37,8 +46,7 @@ TEST(PopupRules, MembershipTable) {
     };
     CCorvaneDoc doc;
     for (const Case& c : cases) {
-        auto ev =
-            ParsePopupEntry(std::string("Add:1700000000,") + c.priority + ",10.0.0.1,msg", doc);
+        auto ev = PopupOf(std::string("Add:1700000000,") + c.priority + ",10.0.0.1,msg", doc);
         ASSERT_TRUE(ev) << c.priority;
         EXPECT_EQ(InSeverityList(c.ticked, ev->severityWord), c.member) << c.priority;
     }
@@ -48,7 +56,7 @@ TEST(PopupRules, DecisionNeedsSecondsAndSoundFile) {
     CCorvaneDoc doc;
     doc.popupSeverities = kAllPopups;
     doc.soundSeverities = {"Play popup on Debug events"};
-    auto ev = ParsePopupEntry("Add:1700000000,Local7.Debug,h,m", doc);
+    auto ev = PopupOf("Add:1700000000,Local7.Debug,h,m", doc);
     ASSERT_TRUE(ev);
     PopupDecision d = DecidePopup(*ev, doc);
     EXPECT_FALSE(d.showAlert);  // popupSeconds 0
@@ -58,14 +66,14 @@ TEST(PopupRules, DecisionNeedsSecondsAndSoundFile) {
     d = DecidePopup(*ev, doc);
     EXPECT_TRUE(d.showAlert);
     EXPECT_TRUE(d.playSound);
-    auto err = ParsePopupEntry("Add:1700000000,Local7.Error,h,m", doc);
+    auto err = PopupOf("Add:1700000000,Local7.Error,h,m", doc);
     EXPECT_FALSE(DecidePopup(*err, doc).playSound);
 }
 
 TEST(PopupRules, AlertDebugTakesColourFromAlertClassAndWordDebug) {
     CCorvaneDoc doc;
     doc.severityLevel = {2, 2, 2, 1, 1, 1, 0, 0, 0};
-    auto ev = ParsePopupEntry("Add:1700000000,Alert.Debug,10.0.0.1,disk full\r\n", doc);
+    auto ev = PopupOf("Add:1700000000,Alert.Debug,10.0.0.1,disk full\r\n", doc);
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->severityWord, "Debug");
     EXPECT_EQ(ev->level, 2);
@@ -78,17 +86,16 @@ TEST(PopupRules, AlertDebugTakesColourFromAlertClassAndWordDebug) {
 TEST(PopupRules, EntriesAndDetailsText) {
     CCorvaneDoc doc;
     doc.dateTimeFormat = "%Y";
-    auto ev = ParsePopupEntry(
-        "Add:1700000000,Security.Critical,10.0.0.1,su: 'su root' failed, twice", doc);
+    auto ev = PopupOf("Add:1700000000,Security.Critical,10.0.0.1,su: 'su root' failed, twice", doc);
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->record.host, "10.0.0.1");
     EXPECT_EQ(ev->record.message, "su: 'su root' failed, twice");
     EXPECT_EQ(PopupDetailsText(*ev),
               "Date: 2023\r\nPriority: Security.Critical\r\nHost: 10.0.0.1\r\n\r\nMessage:\r\nsu: "
               "'su root' failed, twice");
-    auto plain = ParsePopupEntry("Add:1700000000,Kernel,h,m", doc);
+    auto plain = PopupOf("Add:1700000000,Kernel,h,m", doc);
     EXPECT_EQ(plain->severityWord, "Kernel");  // no "." : the whole priority
-    EXPECT_FALSE(ParsePopupEntry("no colon here", doc));
+    EXPECT_FALSE(PopupOf("no colon here", doc));
 }
 
 TEST(PopupBacklog, FewAlertsOneByOneAStormAsOneWithTheWorstFirst) {

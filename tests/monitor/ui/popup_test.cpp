@@ -11,6 +11,7 @@
 #include "host/app.h"
 #include "mainwnd/popup_alert.h"
 #include "mainwnd/popup_consumer.h"
+#include "monitor/monitor_message.h"
 #include "support/qt_app.h"
 
 using namespace corvane;
@@ -18,6 +19,11 @@ using namespace corvane;
 namespace {
 
 using corvane::testing::EnsureApp;
+
+// The event of one "Add:" message, as the monitor reader queues it.
+EventRecord Added(std::string_view text) {
+    return ParseMonitorMessage(text).value().record;
+}
 
 bool ProcessUntil(const std::function<bool()>& done, int ms = 15000) {
     QElapsedTimer t;
@@ -60,10 +66,10 @@ TEST(Popups, ThreeQueuedAlertsAppearOneAfterAnother) {
         EXPECT_EQ(sounds.size(), shown.size());
         QObject::connect(alert, &CSyslogPopup::finished, [&] { --open; });
     });
-    app.popupQueue.Push("Add:1700000000,Local7.Error,10.0.0.1,first");
-    app.popupQueue.Push("Add:1700000001,Local7.Warning,10.0.0.1,not shown");
-    app.popupQueue.Push("Add:1700000002,Local7.Error,10.0.0.1,second");
-    app.popupQueue.Push("Add:1700000003,Local7.Error,10.0.0.1,third");
+    app.popupQueue.Push(Added("Add:1700000000,Local7.Error,10.0.0.1,first"));
+    app.popupQueue.Push(Added("Add:1700000001,Local7.Warning,10.0.0.1,not shown"));
+    app.popupQueue.Push(Added("Add:1700000002,Local7.Error,10.0.0.1,second"));
+    app.popupQueue.Push(Added("Add:1700000003,Local7.Error,10.0.0.1,third"));
     consumer.Start();
     ASSERT_TRUE(ProcessUntil([&] { return shown.size() == 3 && !consumer.CurrentAlert(); }));
     EXPECT_EQ(shown, (std::vector<std::string>{"first", "second", "third"}));
@@ -76,7 +82,7 @@ TEST(Popups, AlertDebugUsesAlertColourWordDebugAndNeverTakesFocus) {
     CCorvaneApp app;
     Configure(app, 100, {"Display popup on Debug events"});
     CSyslogThreadPopup consumer(app);
-    app.popupQueue.Push("Add:1700000000,Alert.Debug,10.0.0.9,disk full\r\n");
+    app.popupQueue.Push(Added("Add:1700000000,Alert.Debug,10.0.0.9,disk full\r\n"));
     consumer.Start();
     ASSERT_TRUE(ProcessUntil([&] { return consumer.CurrentAlert() != nullptr; }));
     CSyslogPopup* alert = consumer.CurrentAlert();
@@ -119,8 +125,8 @@ TEST(Popups, SoundWithoutAlertWhenSecondsAreZero) {
     bool alerted = false;
     consumer.SetSoundObserver([&](const QString& f) { sounds.push_back(f.toStdString()); });
     QObject::connect(&consumer, &CSyslogThreadPopup::alertShown, [&] { alerted = true; });
-    app.popupQueue.Push("Add:1700000000,Local7.Debug,h,one");
-    app.popupQueue.Push("Add:1700000000,Local7.Notice,h,two");
+    app.popupQueue.Push(Added("Add:1700000000,Local7.Debug,h,one"));
+    app.popupQueue.Push(Added("Add:1700000000,Local7.Notice,h,two"));
     consumer.Start();
     ASSERT_TRUE(ProcessUntil([&] { return app.popupQueue.Size() == 0; }));
     EXPECT_EQ(sounds, std::vector<std::string>{"/tmp/ding.wav"});
@@ -138,9 +144,9 @@ TEST(Popups, StormBecomesOneAlertThatCanDismissAll) {
     QObject::connect(&consumer, &CSyslogThreadPopup::alertShown,
                      [&](CSyslogPopup* alert) { shown.push_back(alert); });
     for (int i = 0; i < 29; ++i) {
-        app.popupQueue.Push("Add:17000000" + std::to_string(10 + i) + "," +
-                            (i == 5 ? "Local7.Critical" : "Local7.Error") + ",10.0.0.1,e" +
-                            std::to_string(i));
+        app.popupQueue.Push(Added("Add:17000000" + std::to_string(10 + i) + "," +
+                                  (i == 5 ? "Local7.Critical" : "Local7.Error") + ",10.0.0.1,e" +
+                                  std::to_string(i)));
     }
     consumer.Start();
     ASSERT_TRUE(ProcessUntil([&] { return !shown.empty(); }));
@@ -152,7 +158,7 @@ TEST(Popups, StormBecomesOneAlertThatCanDismissAll) {
     EXPECT_EQ(more->text(), "28 more events");
 
     // More arrive while it shows; Dismiss all takes them too.
-    app.popupQueue.Push("Add:1700000100,Local7.Error,10.0.0.1,late");
+    app.popupQueue.Push(Added("Add:1700000100,Local7.Error,10.0.0.1,late"));
     ASSERT_TRUE(ProcessUntil([&] { return app.popupQueue.Size() == 0; }));
     auto* all = alert->findChild<QLabel*>("popupDismissAll");
     ASSERT_NE(all, nullptr);
