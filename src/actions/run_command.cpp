@@ -141,22 +141,21 @@ void CSyslogThreadRun::Run() {
     if (!request.identity) request.env = platform::CurrentEnvironment();
 
     if (!slots_->Acquire()) return;
-    std::string error;
-    pid_t pid = platform::SpawnProcess(request, &error);
-    if (pid < 0 && request.identity && !root) {
+    Result<pid_t> pid = platform::SpawnProcess(request);
+    if (!pid && request.identity && !root) {
         // Switching user failed in the child: the program still runs, as ours.
         request.identity.reset();
         request.env = platform::CurrentEnvironment();
-        pid = platform::SpawnProcess(request, &error);
+        pid = platform::SpawnProcess(request);
     }
-    if (pid < 0) {
+    if (!pid) {
         slots_->Release();
         startProblems.Report("cannot start \"" + job_.argv[0] + "\"" +
                              (request.identity ? " as " + job_.user : std::string()) + ": " +
-                             error);
+                             pid.error());
         return;
     }
-    platform::ReapChildWhenDone(pid, [slots = slots_] { slots->Release(); });
+    platform::ReapChildWhenDone(*pid, [slots = slots_] { slots->Release(); });
 }
 
 }  // namespace corvane

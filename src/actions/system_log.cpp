@@ -50,12 +50,12 @@ std::string FormatSystemLogEntry(const EventLogJob& job, std::time_t now, pid_t 
 }
 
 void CSyslogThreadSet::Run() {
-    std::string error;
-    if (platform::SendToSystemLog(FormatSystemLogEntry(job_, std::time(nullptr), getpid()), &error))
-        return;
+    const Result<void> sent =
+        platform::SendToSystemLog(FormatSystemLogEntry(job_, std::time(nullptr), getpid()));
+    if (sent) return;
     // A missing log daemon fails for every event; the report is throttled.
     static ThrottledReporter report;
-    report.Report("cannot write the system-log entry: " + error);
+    report.Report("cannot write the system-log entry: " + sent.error());
 }
 
 }  // namespace corvane

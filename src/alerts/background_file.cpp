@@ -59,7 +59,7 @@ void BackgroundFile::Loop() {
         lock.unlock();
         std::string error;
         if (job) {
-            platform::PublishFile(path_, *job, true, nullptr, &error);
+            error = platform::PublishFile(path_, *job, true, nullptr).error();
         } else if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
             error = "cannot remove " + path_ + ": " + std::strerror(errno);
         }

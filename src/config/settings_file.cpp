@@ -43,7 +43,9 @@ bool ReadSettingsFile(const std::string& path, CCorvaneDoc& doc, std::string* er
 }
 
 bool WriteSettingsFile(const std::string& path, const CCorvaneDoc& doc, std::string* error) {
-    return PublishFile(path, WriteSettingsArchive(doc), true, nullptr, error);
+    const Result<void> written = PublishFile(path, WriteSettingsArchive(doc), true, nullptr);
+    if (!written && error) *error = written.error();
+    return written.ok();
 }
 
 bool SaveSettings(const std::string& dataFolder, const CCorvaneDoc& doc, std::string* error) {
@@ -72,12 +74,13 @@ bool OnNewDocument(const std::string& dataFolder, CCorvaneDoc& doc, std::string*
         CCorvaneDoc fresh = doc;
         SetFileDefaults(fresh);
         bool existed = false;
-        if (PublishFile(path, WriteSettingsArchive(fresh), false, &existed, &why)) {
+        const Result<void> made = PublishFile(path, WriteSettingsArchive(fresh), false, &existed);
+        if (made) {
             doc = std::move(fresh);
             return true;
         }
         if (!existed) {
-            if (error) *error = why;
+            if (error) *error = made.error();
             return false;
         }
         // Another process created the file meanwhile: read theirs.

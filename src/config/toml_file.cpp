@@ -143,7 +143,13 @@ bool SaveTomlChanges(const std::string& path, const TomlSettings& before, const 
         if (error) *error = InFile(path, why) + "; repair it before saving";
         return false;
     }
-    if (changed && !platform::PublishFile(path, Format(file), true, nullptr, error)) return false;
+    if (changed) {
+        const Result<void> written = platform::PublishFile(path, Format(file), true, nullptr);
+        if (!written) {
+            if (error) *error = written.error();
+            return false;
+        }
+    }
     if (onDisk) *onDisk = std::move(merged);
     return true;
 }

@@ -355,7 +355,10 @@ public:
             return false;
         }
         // The old file's mode and group, without execute or special bits.
-        if (!file_.Create(path_, (st.st_mode & 0666) | 0600, &error)) return false;
+        if (auto created = file_.Create(path_, (st.st_mode & 0666) | 0600); !created) {
+            error = created.error();
+            return false;
+        }
         if (::fchown(file_.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
             // Keeping the group is best effort; the folder's set-group-ID bit gives it too.
         }
@@ -389,7 +392,12 @@ public:
         return true;
     }
 
-    bool Commit(std::string& error) { return Write(error) && file_.Commit(&error); }
+    bool Commit(std::string& error) {
+        if (!Write(error)) return false;
+        const Result<void> committed = file_.Commit();
+        if (!committed) error = committed.error();
+        return committed.ok();
+    }
 
     // After the lock is gone: the last lines and the rename reach the disk.
     void SyncCommitted() {

@@ -136,7 +136,9 @@ bool WriteDbSyncState(const std::string& path, const DbSyncState& state, std::st
         out += "file " + std::to_string(f.device) + " " + std::to_string(f.inode) + " " +
                std::to_string(f.offset) + " " + Hex(f.name) + "\n";
     }
-    return platform::PublishFile(path, out, true, nullptr, error);
+    const Result<void> written = platform::PublishFile(path, out, true, nullptr);
+    if (!written && error) *error = written.error();
+    return written.ok();
 }
 
 void ForgetDbSyncState(const std::string& path) {

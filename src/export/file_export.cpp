@@ -70,7 +70,10 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         mode = {old.st_mode & 0666, old.st_gid};
     }
     platform::ReplacementFile file;
-    if (!file.Create(target, mode.mode, &result.error)) return result;
+    if (auto created = file.Create(target, mode.mode); !created) {
+        result.error = created.error();
+        return result;
+    }
     platform::ApplyFileMode(file.fd(), mode);
     const int fd = file.fd();
 
@@ -96,7 +99,10 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         result.error = "cannot write " + target + ": " + std::strerror(errno);
         return result;
     }
-    if (!file.Commit(&result.error)) return result;
+    if (auto committed = file.Commit(); !committed) {
+        result.error = committed.error();
+        return result;
+    }
     result.ok = true;
     return result;
 }

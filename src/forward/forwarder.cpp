@@ -146,8 +146,7 @@ void Forwarder::WriteState() {
     const bool same = ParseForwardState(lastState_, last) && last.targets == state.targets &&
                       state.written - last.written < kStateRefreshSeconds;
     if (same) return;
-    std::string error;
-    if (platform::PublishFile(path, text, true, nullptr, &error)) lastState_ = std::move(text);
+    if (platform::PublishFile(path, text, true, nullptr)) lastState_ = std::move(text);
 }
 
 void Forwarder::StateLoop() {

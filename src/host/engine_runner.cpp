@@ -47,10 +47,13 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
     if (watcher_.joinable()) watcher_.join();  // an engine that is ending finishes first
     app_.engineStop.Reset();
 
-    const bool locked = role == platform::EngineRole::Service
-                            ? lock_.AcquireTakingOver(role, kHandOverMs, error)
-                            : lock_.TryAcquire(role, error);
-    if (!locked) return false;
+    const Result<void> locked = role == platform::EngineRole::Service
+                                    ? lock_.AcquireTakingOver(role, kHandOverMs)
+                                    : lock_.TryAcquire(role);
+    if (!locked) {
+        if (error) *error = locked.error();
+        return false;
+    }
 
     wiring_ = BuildEngineContext(app_);
     if (app_.adjustEngine) app_.adjustEngine(*wiring_);

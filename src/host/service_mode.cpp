@@ -69,8 +69,8 @@ int RunService(CCorvaneApp& app) {
 
     const std::string& folder = app.dataFolder;
     std::string error;
-    if (!platform::EnsureDataFolder(folder, &error)) {
-        std::fprintf(stderr, "corvane: %s\n", error.c_str());
+    if (const Result<void> ready = platform::EnsureDataFolder(folder); !ready) {
+        std::fprintf(stderr, "corvane: %s\n", ready.error().c_str());
         return 1;
     }
     // Temporary files a crash left behind (a rewrite's copy, a settings file

@@ -15,10 +15,10 @@ bool CheckServicePresence(CCorvaneApp& app, platform::IServiceControl& service) 
     }
     app.serviceInstalled = 1;
     if (!service.IsServiceRunning()) {
-        std::string error;
         // Until it runs no events arrive; the window shows the service state.
-        if (!service.StartService(&error)) {
-            std::fprintf(stderr, "corvane: cannot start the service: %s\n", error.c_str());
+        if (const Result<void> started = service.StartService(); !started) {
+            std::fprintf(stderr, "corvane: cannot start the service: %s\n",
+                         started.error().c_str());
         }
     }
     return false;

@@ -20,7 +20,7 @@ CommitResult CommitSettingsFile(CCorvaneApp& app, CCorvaneDoc doc) {
     app.settings.Replace(std::move(doc));
     // The service reads the file only when told to.
     if (app.serviceInstalled && app.serviceControl && app.serviceControl->IsServiceRunning()) {
-        app.serviceControl->RequestReload(&result.reloadError);
+        result.reloadError = app.serviceControl->RequestReload().error();
     }
     return result;
 }

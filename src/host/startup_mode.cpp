@@ -25,37 +25,36 @@ std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
     std::string error;
     if (app.serviceControl) {
         if (chosen == StartupMode::Service && !shown.serviceInstalled) {
-            if (app.serviceControl->InstallService(&error)) {
+            if (const Result<void> installed = app.serviceControl->InstallService(); installed) {
                 app.serviceInstalled = 1;
                 // A starting service asks for the engine itself; this covers a
                 // service that came up without doing so.
                 app.StopEngineThread(kEngineStopMs);
             } else {
-                problems.push_back("The system service could not be installed: " + error);
+                problems.push_back("The system service could not be installed: " +
+                                   installed.error());
             }
         } else if (chosen != StartupMode::Service && shown.serviceInstalled) {
-            if (app.serviceControl->RemoveService(&error)) {
+            if (const Result<void> removed = app.serviceControl->RemoveService(); removed) {
                 app.serviceInstalled = 0;
-                error.clear();
                 if (!app.StartEngineThread(&error)) {
                     problems.push_back("Corvane cannot receive syslog messages: " + error);
                 }
             } else {
-                problems.push_back("The system service could not be removed: " + error);
+                problems.push_back("The system service could not be removed: " + removed.error());
             }
         }
     }
-    error.clear();
     // A service step that failed leaves the previous start-up mode whole:
     // the user is never left without an automatic start.
     if (app.autostart && problems.empty()) {
         if (chosen == StartupMode::LogOn && !shown.autostartEntry) {
-            if (!app.autostart->WriteEntry(&error)) {
-                problems.push_back("The log-on start could not be set up: " + error);
+            if (const Result<void> written = app.autostart->WriteEntry(); !written) {
+                problems.push_back("The log-on start could not be set up: " + written.error());
             }
         } else if (chosen != StartupMode::LogOn && shown.autostartEntry) {
-            if (!app.autostart->RemoveEntry(&error)) {
-                problems.push_back("The log-on start could not be removed: " + error);
+            if (const Result<void> removed = app.autostart->RemoveEntry(); !removed) {
+                problems.push_back("The log-on start could not be removed: " + removed.error());
             }
         }
     }

@@ -55,10 +55,9 @@ bool RunUnitCommand(int argc, const char* const* argv, int* exitCode) {
     platform::SystemdServiceControl::Options options;
     options.asRoot = 1;
     platform::SystemdServiceControl control(options);
-    std::string error;
-    const bool ok = install ? control.InstallService(&error) : control.RemoveService(&error);
-    if (!ok) std::fprintf(stderr, "corvane: %s\n", error.c_str());
-    *exitCode = ok ? 0 : 1;
+    const Result<void> done = install ? control.InstallService() : control.RemoveService();
+    if (!done) std::fprintf(stderr, "corvane: %s\n", done.error().c_str());
+    *exitCode = done ? 0 : 1;
     return true;
 }
 

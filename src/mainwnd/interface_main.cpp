@@ -76,22 +76,19 @@ int RunInterface(int argc, char** argv, RunMode mode) {
 
     // One window per user: a second start shows the first one and ends.
     platform::SingleInstance instance;
-    if (!instance.TryBecomePrimary(&error)) {
-        if (error.empty()) {
-            if (!instance.AskPrimaryToShow(&error)) {
-                std::fprintf(stderr, "corvane: another window runs but did not answer: %s\n",
-                             error.c_str());
-            }
-            return 0;
-        }
+    if (const Result<bool> primary = instance.TryBecomePrimary(); !primary) {
         std::fprintf(stderr, "corvane: cannot check for another window (%s); going on\n",
-                     error.c_str());
-        error.clear();
+                     primary.error().c_str());
+    } else if (!*primary) {
+        if (const Result<void> shown = instance.AskPrimaryToShow(); !shown) {
+            std::fprintf(stderr, "corvane: another window runs but did not answer: %s\n",
+                         shown.error().c_str());
+        }
+        return 0;
     }
 
-    if (!platform::EnsureDataFolder(app.dataFolder, &error)) {
-        Warn(QString::fromStdString("The data folder cannot be used: " + error));
-        error.clear();
+    if (const Result<void> ready = platform::EnsureDataFolder(app.dataFolder); !ready) {
+        Warn(QString::fromStdString("The data folder cannot be used: " + ready.error()));
     }
     platform::RemoveStaleTemporaryFiles(app.dataFolder);  // a crash's leftovers
     const StartupSettings settings = LoadStartupSettings(app);
@@ -173,16 +170,17 @@ int RunInterface(int argc, char** argv, RunMode mode) {
     home->SetEngineProblem(QString::fromStdString(keeper.Problem()));
     home->SetMonitorProblem(problems.join("; "));
     ServiceWatch serviceWatch(app, service);
-    home->SetStartHandlers(
-        [&] { home->SetEngineProblem(QString::fromStdString(keeper.Ensure())); },
-        [&] {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            std::string why;
-            const bool started = service.StartService(&why);
-            QApplication::restoreOverrideCursor();
-            serviceWatch.Poke();
-            if (!started) Warn(QString::fromStdString("The service could not be started: " + why));
-        });
+    home->SetStartHandlers([&] { home->SetEngineProblem(QString::fromStdString(keeper.Ensure())); },
+                           [&] {
+                               QApplication::setOverrideCursor(Qt::WaitCursor);
+                               const Result<void> started = service.StartService();
+                               QApplication::restoreOverrideCursor();
+                               serviceWatch.Poke();
+                               if (!started) {
+                                   Warn(QString::fromStdString(
+                                       "The service could not be started: " + started.error()));
+                               }
+                           });
     QTimer retry;
     QObject::connect(&retry, &QTimer::timeout, home, [&] {
         if (!keeper.Problem().empty()) {
@@ -200,15 +198,15 @@ int RunInterface(int argc, char** argv, RunMode mode) {
 
     // SIGTERM (a log-out, systemd, kill) and SIGINT end the loop, so the
     // engine stops and monitor.sock is removed as on Shutdown.
-    if (quitSignals.Install(&error)) {
+    if (const Result<void> installed = quitSignals.Install(); installed) {
         auto* quitNotifier = new QSocketNotifier(quitSignals.fd(), QSocketNotifier::Read, &frame);
         QObject::connect(quitNotifier, &QSocketNotifier::activated, &qapp, [&] {
             // exit, not quit: quit asks the windows, and the frame may only hide.
             if (quitSignals.Take() != 0) QCoreApplication::exit(0);
         });
     } else {
-        std::fprintf(stderr, "corvane: %s; SIGTERM ends the window abruptly\n", error.c_str());
-        error.clear();
+        std::fprintf(stderr, "corvane: %s; SIGTERM ends the window abruptly\n",
+                     installed.error().c_str());
     }
 
     if (mode == RunMode::Interactive) {

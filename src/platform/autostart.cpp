@@ -75,7 +75,7 @@ bool XdgAutostart::HasEntry() {
            std::string::npos;
 }
 
-bool XdgAutostart::WriteEntry(std::string* error) {
+Result<void> XdgAutostart::WriteEntry() {
     const std::string folder = FolderOf(path_);
     // The config folders are private to the user.
     for (size_t pos = 1; pos != std::string::npos;) {
@@ -84,14 +84,12 @@ bool XdgAutostart::WriteEntry(std::string* error) {
     }
     // Synced with its folder, so a crash right after log-on was switched on
     // leaves the old entry or the new one, never an empty file.
-    return PublishFile(path_, AutostartEntryText(programFolder_), true, nullptr, error,
-                       {.mode = 0644});
+    return PublishFile(path_, AutostartEntryText(programFolder_), true, nullptr, {.mode = 0644});
 }
 
-bool XdgAutostart::RemoveEntry(std::string* error) {
-    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return true;
-    if (error) *error = "cannot delete " + path_ + ": " + std::strerror(errno);
-    return false;
+Result<void> XdgAutostart::RemoveEntry() {
+    if (::unlink(path_.c_str()) == 0 || errno == ENOENT) return {};
+    return Fail("cannot delete " + path_ + ": " + std::strerror(errno));
 }
 
 }  // namespace corvane::platform

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // The per-user log-on start of the window (XDG autostart entry).
@@ -10,8 +12,8 @@ public:
     virtual ~IAutostart() = default;
     // The entry exists and starts <programFolder>/corvane /autoRun.
     virtual bool HasEntry() = 0;
-    virtual bool WriteEntry(std::string* error) = 0;
-    virtual bool RemoveEntry(std::string* error) = 0;
+    virtual Result<void> WriteEntry() = 0;
+    virtual Result<void> RemoveEntry() = 0;
 };
 
 // $XDG_CONFIG_HOME/autostart/corvane.desktop ($HOME/.config when unset).
@@ -24,8 +26,8 @@ class XdgAutostart : public IAutostart {
 public:
     explicit XdgAutostart(std::string programFolder = {}, std::string entryPath = {});
     bool HasEntry() override;
-    bool WriteEntry(std::string* error) override;
-    bool RemoveEntry(std::string* error) override;
+    Result<void> WriteEntry() override;
+    Result<void> RemoveEntry() override;
 
 private:
     std::string programFolder_;

@@ -47,22 +47,21 @@ std::string EngineLock::Holder() const {
     return text;
 }
 
-bool EngineLock::TryAcquire(EngineRole role, std::string* error) {
-    if (fd_ >= 0) return true;
+Result<void> EngineLock::TryAcquire(EngineRole role) {
+    if (fd_ >= 0) return {};
     // Group-writable, so the service and the administrator's window share it.
     bool busy = false;
-    int fd = TryLockFile(LockPath(), 0660, &busy, error);
-    if (fd < 0) {
-        if (busy && error) {
-            std::string holder = Holder();
-            const size_t blank = holder.find(' ');
-            if (blank != std::string::npos) holder.replace(blank, 1, ", ");
-            *error = "another Corvane engine" +
-                     (holder.empty() ? std::string() : " (pid " + holder + ")") +
-                     " is already receiving syslog for " + folder_;
-        }
-        return false;
+    Result<int> lock = TryLockFile(LockPath(), 0660, &busy);
+    if (!lock) {
+        if (!busy) return Fail(lock.error());
+        std::string holder = Holder();
+        const size_t blank = holder.find(' ');
+        if (blank != std::string::npos) holder.replace(blank, 1, ", ");
+        return Fail("another Corvane engine" +
+                    (holder.empty() ? std::string() : " (pid " + holder + ")") +
+                    " is already receiving syslog for " + folder_);
     }
+    const int fd = *lock;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0660);
     const std::string holder = std::to_string(::getpid()) + " " +
@@ -72,25 +71,20 @@ bool EngineLock::TryAcquire(EngineRole role, std::string* error) {
         (void)written;  // the pid is for messages only
     }
     fd_ = fd;
-    if (role == EngineRole::Interface) {
-        std::string ignored;
-        listener_ = ListenLocal(SocketPath(), &ignored);
-    }
-    return true;
+    if (role == EngineRole::Interface) listener_ = ListenLocal(SocketPath()).value_or(-1);
+    return {};
 }
 
-bool EngineLock::AcquireTakingOver(EngineRole role, int timeoutMs, std::string* error) {
-    if (TryAcquire(role, error)) return true;
-    if (Holder().find(kInterfaceWord) == std::string::npos) return false;
-    std::string reply, askError;
-    if (!AskLocal(SocketPath(), kStopRequest, timeoutMs, &reply, &askError)) {
-        if (error) *error += " (" + askError + ")";
-        return false;
+Result<void> EngineLock::AcquireTakingOver(EngineRole role, int timeoutMs) {
+    Result<void> acquired = TryAcquire(role);
+    if (acquired || Holder().find(kInterfaceWord) == std::string::npos) return acquired;
+    if (Result<std::string> asked = AskLocal(SocketPath(), kStopRequest, timeoutMs); !asked) {
+        return Fail(acquired.error() + " (" + asked.error() + ")");
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (TryAcquire(role, error)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
+        acquired = TryAcquire(role);
+        if (acquired || std::chrono::steady_clock::now() >= until) return acquired;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

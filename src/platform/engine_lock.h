@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 enum class EngineRole { Service, Interface };
@@ -17,14 +19,14 @@ public:
     EngineLock(const EngineLock&) = delete;
     EngineLock& operator=(const EngineLock&) = delete;
 
-    // Takes the lock. False when another engine holds it (`error` names it)
-    // or the lock file cannot be opened.
-    bool TryAcquire(EngineRole role, std::string* error);
+    // Takes the lock. Fails when another engine holds it (the reason names
+    // it) or the lock file cannot be opened.
+    Result<void> TryAcquire(EngineRole role);
 
     // As TryAcquire; when an interface's engine holds the lock, asks it to
     // stop and waits up to timeoutMs for it to let go. Another service's
     // engine is never asked.
-    bool AcquireTakingOver(EngineRole role, int timeoutMs, std::string* error);
+    Result<void> AcquireTakingOver(EngineRole role, int timeoutMs);
 
     void Release();
     bool Held() const { return fd_ >= 0; }

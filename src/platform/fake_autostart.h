@@ -14,15 +14,15 @@ public:
     std::vector<std::string> calls;
 
     bool HasEntry() override { return present; }
-    bool WriteEntry(std::string*) override {
+    Result<void> WriteEntry() override {
         calls.push_back("write");
         present = true;
-        return true;
+        return {};
     }
-    bool RemoveEntry(std::string*) override {
+    Result<void> RemoveEntry() override {
         calls.push_back("remove");
         present = false;
-        return true;
+        return {};
     }
 };
 

@@ -17,24 +17,28 @@ public:
 
     bool IsServiceInstalled() override { return installed; }
     bool IsServiceRunning() override { return running; }
-    bool StartService(std::string* error) override {
-        return Record("start", error) && (running = true);
+    Result<void> StartService() override {
+        Result<void> done = Record("start");
+        if (done) running = true;
+        return done;
     }
-    bool InstallService(std::string* error) override {
-        return Record("install", error) && (installed = running = true);
+    Result<void> InstallService() override {
+        Result<void> done = Record("install");
+        if (done) installed = running = true;
+        return done;
     }
-    bool RemoveService(std::string* error) override {
-        if (!Record("remove", error)) return false;
-        installed = running = false;
-        return true;
+    Result<void> RemoveService() override {
+        Result<void> done = Record("remove");
+        if (done) installed = running = false;
+        return done;
     }
-    bool RequestReload(std::string* error) override { return Record("reload", error); }
+    Result<void> RequestReload() override { return Record("reload"); }
 
 private:
-    bool Record(const char* what, std::string* error) {
+    Result<void> Record(const char* what) {
         calls.push_back(what);
-        if (fail && error) *error = std::string(what) + ": refused";
-        return !fail;
+        if (fail) return Fail(std::string(what) + ": refused");
+        return {};
     }
 };
 

@@ -67,20 +67,19 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, int& err, std:
     return true;
 }
 
-bool PublishFile(const std::string& path, std::string_view bytes, bool replace, bool* existed,
-                 std::string* error, const PublishOptions& options) {
+Result<void> PublishFile(const std::string& path, std::string_view bytes, bool replace,
+                         bool* existed, const PublishOptions& options) {
     // The new file has no name until it is complete (or a locked temporary
     // one), so a crash leaves no copy of the passwords behind.
     ReplacementFile file;
-    if (!file.Create(path, options.mode, error)) return false;
+    if (auto created = file.Create(path, options.mode); !created) return created;
     const bool sync = options.durability == Durability::kFileAndFolder;
     if (!WriteAll(file.fd(), bytes) || (sync && ::fsync(file.fd()) != 0)) {
-        if (error) *error = "cannot write " + path + ": " + Reason(errno);
-        return false;
+        return Fail("cannot write " + path + ": " + Reason(errno));
     }
-    if (!file.Commit(error, replace, existed)) return false;
+    if (auto committed = file.Commit(replace, existed); !committed) return committed;
     if (sync) SyncFolderOf(path);
-    return true;
+    return {};
 }
 
 void SyncFolderOf(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // Writes every byte, going on after short writes and EINTR. False on an error.
@@ -33,8 +35,8 @@ struct PublishOptions {
 // and puts it in place in one step, so readers see the old file or the new
 // one, never a part. With `replace` false an existing file wins and
 // `existed` is set.
-bool PublishFile(const std::string& path, std::string_view bytes, bool replace, bool* existed,
-                 std::string* error, const PublishOptions& options = {});
+Result<void> PublishFile(const std::string& path, std::string_view bytes, bool replace,
+                         bool* existed, const PublishOptions& options = {});
 
 // Makes a rename or a new name in the folder of `path` reach the disk.
 void SyncFolderOf(const std::string& path);

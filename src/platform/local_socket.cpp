@@ -38,40 +38,32 @@ bool ReadMessage(int fd, int timeoutMs, std::string* text) {
 
 }  // namespace
 
-int ListenLocal(const std::string& path, std::string* error) {
-    if (!UnixAddressOf(path)) {
-        if (error) *error = "socket path too long: " + path;
-        return -1;
-    }
+Result<int> ListenLocal(const std::string& path) {
+    if (!UnixAddressOf(path)) return Fail("socket path too long: " + path);
     ::unlink(path.c_str());  // the caller holds the lock, so a socket file left here is stale
     // Only the owner connects (root passes anyway).
     const int fd = ListenUnix(path, SOCK_SEQPACKET, 0600, 8);
-    if (fd < 0 && error) *error = "cannot listen on " + path + ": " + std::strerror(errno);
+    if (fd < 0) return Fail("cannot listen on " + path + ": " + std::strerror(errno));
     return fd;
 }
 
-bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
-              std::string* reply, std::string* error, bool* listening) {
-    if (!UnixAddressOf(path)) {
-        if (error) *error = "socket path too long: " + path;
-        return false;
-    }
+Result<std::string> AskLocal(const std::string& path, const std::string& request, int timeoutMs,
+                             bool* listening) {
+    if (!UnixAddressOf(path)) return Fail("socket path too long: " + path);
     const int fd = ConnectUnix(path, SOCK_SEQPACKET);
     if (listening) *listening = fd >= 0;
-    if (fd < 0) {
-        if (error) *error = "cannot reach " + path + ": " + std::strerror(errno);
-        return false;
+    if (fd < 0) return Fail("cannot reach " + path + ": " + std::strerror(errno));
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        const std::string why = "cannot send to " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return Fail(why);
     }
-    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-              static_cast<ssize_t>(request.size());
     std::string answer;
-    if (ok) {
-        ok = ReadMessage(fd, timeoutMs, &answer);
-        if (!ok && error) *error = "no answer from " + path;
-    }
+    const bool answered = ReadMessage(fd, timeoutMs, &answer);
     ::close(fd);
-    if (ok && reply) *reply = answer;
-    return ok;
+    if (!answered) return Fail("no answer from " + path);
+    return answer;
 }
 
 int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* request) {
@@ -87,20 +79,16 @@ int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* requ
     return fd;
 }
 
-int TryLockFile(const std::string& path, mode_t mode, bool* busy, std::string* error) {
+Result<int> TryLockFile(const std::string& path, mode_t mode, bool* busy) {
     *busy = false;
     // A FIFO or a link planted under the name must neither hang nor lead elsewhere.
     int fd = OpenRegularFile(path, O_RDWR | O_CREAT, mode);
-    if (fd < 0) {
-        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-        return -1;
-    }
+    if (fd < 0) return Fail("cannot open " + path + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int saved = errno;
         ::close(fd);
         *busy = saved == EWOULDBLOCK;
-        if (!*busy && error) *error = "cannot lock " + path + ": " + std::strerror(saved);
-        return -1;
+        return Fail("cannot lock " + path + ": " + std::strerror(saved));
     }
     return fd;
 }

@@ -4,19 +4,21 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // Small request/reply exchanges over SOCK_SEQPACKET Unix sockets: one send is
 // one message.
 
-// Listens on `path`, replacing a stale socket file. -1 with `error` on failure.
-int ListenLocal(const std::string& path, std::string* error);
+// Listens on `path`, replacing a stale socket file; gives the listening fd.
+Result<int> ListenLocal(const std::string& path);
 
-// Connects, sends `request` and waits up to timeoutMs for one reply.
-// False when nobody listens or no reply came; `listening` (optional) tells
-// the two apart.
-bool AskLocal(const std::string& path, const std::string& request, int timeoutMs,
-              std::string* reply, std::string* error, bool* listening = nullptr);
+// Connects, sends `request` and waits up to timeoutMs for the reply. Fails
+// when nobody listens or no reply came; `listening` (optional) tells the two
+// apart.
+Result<std::string> AskLocal(const std::string& path, const std::string& request, int timeoutMs,
+                             bool* listening = nullptr);
 
 // Accepts one waiting connection on a non-blocking listener and reads its
 // request (waiting at most timeoutMs). Connections from a uid other than
@@ -27,9 +29,9 @@ constexpr int kLocalRejected = -2;
 int AcceptLocal(int listener, uid_t allowedUid, int timeoutMs, std::string* request);
 
 // Opens (creating with `mode`) and locks `path` exclusively without waiting.
-// Returns the descriptor holding the lock, or -1: `busy` is set when another
-// process holds it, otherwise `error` says why.
-int TryLockFile(const std::string& path, mode_t mode, bool* busy, std::string* error);
+// Gives the descriptor holding the lock; on a failure `busy` tells whether
+// another process holds it.
+Result<int> TryLockFile(const std::string& path, mode_t mode, bool* busy);
 
 // Sends the reply and closes the connection.
 void ReplyLocal(int connection, const std::string& reply);

@@ -18,18 +18,16 @@ std::string SystemLogSocketPath() {
     return "/dev/log";
 }
 
-bool SendToSystemLog(const std::string& entry, std::string* error) {
+Result<void> SendToSystemLog(const std::string& entry) {
     const std::string path = SystemLogSocketPath();
     const auto address = UnixAddressOf(path);
     if (!address) {
-        if (error) *error = "socket path too long: " + path;
-        return false;
+        return Fail("socket path too long: " + path);
     }
 
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return false;
+        return Fail(std::strerror(errno));
     }
     // A stalled log daemon must not hold the worker for good.
     timeval timeout{2, 0};
@@ -38,16 +36,14 @@ bool SendToSystemLog(const std::string& entry, std::string* error) {
         sendto(fd, entry.data(), entry.size(), MSG_NOSIGNAL, address->get(), address->length);
     int err = errno;
     close(fd);
-    if (sent >= 0) return true;
+    if (sent >= 0) return {};
     if (err != EPROTOTYPE) {
-        if (error) *error = path + ": " + std::strerror(err);
-        return false;
+        return Fail(path + ": " + std::strerror(err));
     }
 
     fd = ConnectUnix(path, SOCK_STREAM);
     if (fd < 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
+        return Fail(path + ": " + std::strerror(errno));
     }
     std::string framed = entry;
     framed.push_back('\0');
@@ -60,9 +56,8 @@ bool SendToSystemLog(const std::string& entry, std::string* error) {
     }
     err = errno;
     close(fd);
-    if (done == framed.size()) return true;
-    if (error) *error = path + ": " + std::strerror(err);
-    return false;
+    if (done == framed.size()) return {};
+    return Fail(path + ": " + std::strerror(err));
 }
 
 }  // namespace corvane::platform

@@ -48,7 +48,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-bool EnsureDataFolder(const std::string& folder, std::string* error, const char* groupName) {
+Result<void> EnsureDataFolder(const std::string& folder, const char* groupName) {
     gid_t group = static_cast<gid_t>(-1);
     if (struct group* gr = ::getgrnam(groupName)) group = gr->gr_gid;
 
@@ -70,14 +70,12 @@ bool EnsureDataFolder(const std::string& folder, std::string* error, const char*
     }
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (error) *error = "cannot create data folder " + folder + ": " + std::strerror(errno);
-        return false;
+        return Fail("cannot create data folder " + folder + ": " + std::strerror(errno));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        if (error) *error = "data folder " + folder + " is not writable: " + std::strerror(errno);
-        return false;
+        return Fail("data folder " + folder + " is not writable: " + std::strerror(errno));
     }
-    return true;
+    return {};
 }
 
 std::string ProgramFolder() {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // The data folder: $CORVANE_DATA_DIR, else /var/lib/Nostrelle/Corvane.
@@ -19,10 +21,9 @@ inline constexpr const char* kDataGroup = "corvane";
 
 // Creates the folder level by level. New levels above it get mode 0755 under
 // any umask, so the group can reach it; when the group exists the folder
-// itself, when new, belongs to it with mode 2770. Returns false and fills
-// `error` when the folder is missing or cannot be written afterwards.
-bool EnsureDataFolder(const std::string& folder, std::string* error,
-                      const char* group = kDataGroup);
+// itself, when new, belongs to it with mode 2770. Fails when the folder is
+// missing or cannot be written afterwards.
+Result<void> EnsureDataFolder(const std::string& folder, const char* group = kDataGroup);
 
 // Folder of the running program, from /proc/self/exe.
 std::string ProgramFolder();

@@ -39,16 +39,14 @@ QuitSignals::~QuitSignals() {
     if (writeFd_ >= 0) ::close(writeFd_);
 }
 
-bool QuitSignals::Install(std::string* error) {
-    if (installed_) return true;
+Result<void> QuitSignals::Install() {
+    if (installed_) return {};
     if (g_writeFd.load() >= 0) {
-        if (error) *error = "quit signals are already handled";
-        return false;
+        return Fail("quit signals are already handled");
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (error) *error = std::string("pipe: ") + std::strerror(errno);
-        return false;
+        return Fail(std::string("pipe: ") + std::strerror(errno));
     }
     readFd_ = fds[0];
     writeFd_ = fds[1];
@@ -58,18 +56,18 @@ bool QuitSignals::Install(std::string* error) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     if (::sigaction(SIGTERM, &sa, &g_oldTerm) != 0) {
-        if (error) *error = std::string("sigaction: ") + std::strerror(errno);
+        const std::string why = std::string("sigaction: ") + std::strerror(errno);
         g_writeFd.store(-1);
-        return false;
+        return Fail(why);
     }
     if (::sigaction(SIGINT, &sa, &g_oldInt) != 0) {
-        if (error) *error = std::string("sigaction: ") + std::strerror(errno);
+        const std::string why = std::string("sigaction: ") + std::strerror(errno);
         ::sigaction(SIGTERM, &g_oldTerm, nullptr);
         g_writeFd.store(-1);
-        return false;
+        return Fail(why);
     }
     installed_ = true;
-    return true;
+    return {};
 }
 
 int QuitSignals::Take() {

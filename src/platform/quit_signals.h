@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // SIGTERM and SIGINT turned into a readable descriptor (a self-pipe), so an
@@ -15,8 +17,8 @@ public:
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    // Installs the handlers; false, with the reason, when it cannot.
-    bool Install(std::string* error);
+    // Installs the handlers; fails, with the reason, when it cannot.
+    Result<void> Install();
     // Readable once a signal came; -1 before Install.
     int fd() const { return readFd_; }
     // The signal that came (SIGTERM or SIGINT), 0 when none waits; empties the pipe.

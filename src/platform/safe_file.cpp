@@ -73,7 +73,7 @@ void ReplacementFile::Discard() {
     temp_.clear();
 }
 
-bool ReplacementFile::Create(const std::string& target, mode_t mode, std::string* error) {
+Result<void> ReplacementFile::Create(const std::string& target, mode_t mode) {
     Discard();
     committed_ = false;
     target_ = target;
@@ -91,8 +91,7 @@ bool ReplacementFile::Create(const std::string& target, mode_t mode, std::string
         if (fd_ < 0) {
             const int err = errno;
             temp_.clear();
-            if (error) *error = "cannot create a file in " + folder + ": " + Reason(err);
-            return false;
+            return Fail("cannot create a file in " + folder + ": " + Reason(err));
         }
     }
     // In use: a cleaner at start leaves a locked temporary file alone.
@@ -100,16 +99,14 @@ bool ReplacementFile::Create(const std::string& target, mode_t mode, std::string
     if (::fchmod(fd_, mode) != 0) {
         const int err = errno;
         Discard();
-        if (error) *error = "cannot set the mode of a new file in " + folder + ": " + Reason(err);
-        return false;
+        return Fail("cannot set the mode of a new file in " + folder + ": " + Reason(err));
     }
-    return true;
+    return {};
 }
 
-bool ReplacementFile::Commit(std::string* error, bool replace, bool* existed) {
+Result<void> ReplacementFile::Commit(bool replace, bool* existed) {
     if (fd_ < 0) {
-        if (error) *error = "no file to put in place of " + target_;
-        return false;
+        return Fail("no file to put in place of " + target_);
     }
     if (temp_.empty()) {
         // Name the unnamed file; without replacing, its final name at once.
@@ -118,32 +115,27 @@ bool ReplacementFile::Commit(std::string* error, bool replace, bool* existed) {
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 committed_ = true;
-                return true;
+                return {};
             }
             const int err = errno;
             if (err == EEXIST && existed) *existed = true;
-            if (error) *error = "cannot create " + target_ + ": " + Reason(err);
-            return false;
+            return Fail("cannot create " + target_ + ": " + Reason(err));
         }
         for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
             std::string name = target_ + ".tmp" + RandomTail();
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 temp_ = std::move(name);
             } else if (errno != EEXIST) {
-                if (error)
-                    *error = "cannot name a new file beside " + target_ + ": " + Reason(errno);
-                return false;
+                return Fail("cannot name a new file beside " + target_ + ": " + Reason(errno));
             }
         }
         if (temp_.empty()) {
-            if (error) *error = "cannot name a new file beside " + target_;
-            return false;
+            return Fail("cannot name a new file beside " + target_);
         }
     }
     if (replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-            if (error) *error = "cannot replace " + target_ + ": " + Reason(errno);
-            return false;
+            return Fail("cannot replace " + target_ + ": " + Reason(errno));
         }
     } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) !=
                0) {
@@ -154,14 +146,13 @@ bool ReplacementFile::Commit(std::string* error, bool replace, bool* existed) {
             ::unlink(temp_.c_str());
             temp_.clear();
             committed_ = true;
-            return true;
+            return {};
         }
-        if (error) *error = "cannot create " + target_ + ": " + Reason(err);
-        return false;
+        return Fail("cannot create " + target_ + ": " + Reason(err));
     }
     temp_.clear();
     committed_ = true;
-    return true;
+    return {};
 }
 
 bool IsTemporaryName(std::string_view name) {

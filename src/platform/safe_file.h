@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // Opens a file of the data or export folder the way a root process may, in a
@@ -28,12 +30,12 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    bool Create(const std::string& target, mode_t mode, std::string* error);
+    Result<void> Create(const std::string& target, mode_t mode);
     int fd() const { return fd_; }
     // Gives the file the target's name, replacing what is there, or with
     // `replace` false only when the name is free (`existed` set otherwise).
     // The file stays open (fd()) until the object ends.
-    bool Commit(std::string* error, bool replace = true, bool* existed = nullptr);
+    Result<void> Commit(bool replace = true, bool* existed = nullptr);
 
 private:
     void Discard();

@@ -38,11 +38,10 @@ std::string UnitWord(const std::string& word) {
     return quote ? "\"" + escaped + "\"" : escaped;
 }
 
-bool Run(const std::vector<std::string>& argv, std::string* error) {
+Result<void> Run(const std::vector<std::string>& argv) {
     CommandResult result = RunCommand(argv);
-    if (result.Succeeded()) return true;
-    if (error) *error = DescribeFailure(argv, result);
-    return false;
+    if (result.Succeeded()) return {};
+    return Fail(DescribeFailure(argv, result));
 }
 
 }  // namespace
@@ -94,55 +93,59 @@ bool SystemdServiceControl::IsServiceRunning() {
     return RunCommand({"systemctl", "is-active", "--quiet", kServiceUnitName}, 30000).Succeeded();
 }
 
-bool SystemdServiceControl::Systemctl(const std::string& verb, std::string* error) {
+Result<void> SystemdServiceControl::Systemctl(const std::string& verb) {
     std::vector<std::string> argv = {"systemctl", verb};
     if (verb != "daemon-reload") argv.push_back(kServiceUnitName);
-    if (options_.asRoot) return Run(argv, error);
+    if (options_.asRoot) return Run(argv);
     // The package's polkit rule lets the corvane group start, stop and reload
     // the unit; without it (or outside the group) pkexec asks for a password.
     std::vector<std::string> direct = argv;
     direct.insert(direct.begin() + 1, "--no-ask-password");
-    if (Run(direct, nullptr)) return true;
+    if (Run(direct)) return {};
     argv.insert(argv.begin(), "pkexec");
-    return Run(argv, error);
+    return Run(argv);
 }
 
 // Unprivileged: the whole install or removal runs as one elevated run of this
 // program, so the administrator authenticates once.
-bool SystemdServiceControl::RunHelper(const char* word, std::string* error) {
-    return Run({"pkexec", JoinPath(options_.programFolder, "corvane"), word}, error);
+Result<void> SystemdServiceControl::RunHelper(const char* word) {
+    return Run({"pkexec", JoinPath(options_.programFolder, "corvane"), word});
 }
 
-bool SystemdServiceControl::StartService(std::string* error) {
-    return Systemctl("start", error);
+Result<void> SystemdServiceControl::StartService() {
+    return Systemctl("start");
 }
 
-bool SystemdServiceControl::RequestReload(std::string* error) {
-    return Systemctl("reload", error);
+Result<void> SystemdServiceControl::RequestReload() {
+    return Systemctl("reload");
 }
 
-bool SystemdServiceControl::InstallService(std::string* error) {
-    if (!options_.asRoot) return RunHelper(kInstallUnitWord, error);
-    if (!PublishFile(UnitPath(), UnitFileText(options_.programFolder), true, nullptr, error,
-                     {.mode = 0644}))
-        return false;
-    if (!Systemctl("daemon-reload", error) || !Systemctl("enable", error)) {
+Result<void> SystemdServiceControl::InstallService() {
+    if (!options_.asRoot) return RunHelper(kInstallUnitWord);
+    if (auto written = PublishFile(UnitPath(), UnitFileText(options_.programFolder), true, nullptr,
+                                   {.mode = 0644});
+        !written)
+        return written;
+    Result<void> enabled = Systemctl("daemon-reload");
+    if (enabled) enabled = Systemctl("enable");
+    if (!enabled) {
         // Half an install would leave a unit systemd may load later.
         ::unlink(UnitPath().c_str());
-        return false;
+        return enabled;
     }
     // Enabled but not started (the port is taken, say) is installed all the same.
-    return Systemctl("start", error);
+    return Systemctl("start");
 }
 
-bool SystemdServiceControl::RemoveService(std::string* error) {
-    if (!options_.asRoot) return RunHelper(kRemoveUnitWord, error);
-    if (!Systemctl("stop", error) || !Systemctl("disable", error)) return false;
+Result<void> SystemdServiceControl::RemoveService() {
+    if (!options_.asRoot) return RunHelper(kRemoveUnitWord);
+    Result<void> stopped = Systemctl("stop");
+    if (stopped) stopped = Systemctl("disable");
+    if (!stopped) return stopped;
     if (::unlink(UnitPath().c_str()) != 0 && errno != ENOENT) {
-        if (error) *error = "cannot delete " + UnitPath() + ": " + std::strerror(errno);
-        return false;
+        return Fail("cannot delete " + UnitPath() + ": " + std::strerror(errno));
     }
-    return Systemctl("daemon-reload", error);
+    return Systemctl("daemon-reload");
 }
 
 }  // namespace corvane::platform

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 constexpr const char* kServiceUnitName = "corvane.service";
@@ -13,21 +15,21 @@ constexpr const char* kDefaultUnitFolder = "/etc/systemd/system";
 constexpr const char* kInstallUnitWord = "/install-unit";
 constexpr const char* kRemoveUnitWord = "/remove-unit";
 
-// The system service that runs the engine. Failures return false with the
-// reason in `error`; nothing is reported as done that was not.
+// The system service that runs the engine. Failures come with their reason;
+// nothing is reported as done that was not.
 class IServiceControl {
 public:
     virtual ~IServiceControl() = default;
     virtual bool IsServiceInstalled() = 0;  // the unit is loaded
     virtual bool IsServiceRunning() = 0;    // the unit is active
-    virtual bool StartService(std::string* error) = 0;
+    virtual Result<void> StartService() = 0;
     // Writes the unit for <programFolder>/corvane /service, reloads systemd,
     // enables and starts it.
-    virtual bool InstallService(std::string* error) = 0;
+    virtual Result<void> InstallService() = 0;
     // Stops and disables the unit, deletes its file, reloads systemd.
-    virtual bool RemoveService(std::string* error) = 0;
+    virtual Result<void> RemoveService() = 0;
     // Asks the running service to reload its settings (SIGHUP).
-    virtual bool RequestReload(std::string* error) = 0;
+    virtual Result<void> RequestReload() = 0;
 };
 
 // The unit file that runs <programFolder>/corvane /service.
@@ -46,16 +48,16 @@ public:
 
     bool IsServiceInstalled() override;
     bool IsServiceRunning() override;
-    bool StartService(std::string* error) override;
-    bool InstallService(std::string* error) override;
-    bool RemoveService(std::string* error) override;
-    bool RequestReload(std::string* error) override;
+    Result<void> StartService() override;
+    Result<void> InstallService() override;
+    Result<void> RemoveService() override;
+    Result<void> RequestReload() override;
 
     std::string UnitPath() const;
 
 private:
-    bool Systemctl(const std::string& verb, std::string* error);
-    bool RunHelper(const char* word, std::string* error);
+    Result<void> Systemctl(const std::string& verb);
+    Result<void> RunHelper(const char* word);
     Options options_;
 };
 

@@ -30,7 +30,7 @@ bool IsPrivateFolder(const std::string& path) {
 
 }  // namespace
 
-std::string RuntimeFolder(std::string* error) {
+Result<std::string> RuntimeFolder() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     if (xdg && *xdg == '/') {
         struct stat st {};
@@ -40,12 +40,18 @@ std::string RuntimeFolder(std::string* error) {
     ::mkdir(fallback.c_str(), 0700);
     // Someone else may have made it first, to catch our socket: refuse it then.
     if (IsPrivateFolder(fallback)) return fallback;
-    if (error) *error = fallback + " is not a private folder of this user";
-    return {};
+    return Fail(fallback + " is not a private folder of this user");
 }
 
-SingleInstance::SingleInstance(std::string folder)
-    : folder_(folder.empty() ? RuntimeFolder(&folderError_) : std::move(folder)) {}
+SingleInstance::SingleInstance(std::string folder) : folder_(std::move(folder)) {
+    if (!folder_.empty()) return;
+    Result<std::string> runtime = RuntimeFolder();
+    if (runtime) {
+        folder_ = std::move(runtime).value();
+    } else {
+        folderError_ = runtime.error();
+    }
+}
 
 SingleInstance::~SingleInstance() {
     if (listener_ >= 0) {
@@ -62,33 +68,30 @@ std::string SingleInstance::SocketPath() const {
     return JoinPath(folder_, "corvane.sock");
 }
 
-bool SingleInstance::TryBecomePrimary(std::string* error) {
+Result<bool> SingleInstance::TryBecomePrimary() {
     if (lockFd_ >= 0) return true;
-    if (folder_.empty()) {
-        if (error) *error = folderError_;
-        return false;
-    }
+    if (folder_.empty()) return Fail(folderError_);
     bool busy = false;
-    const int fd = TryLockFile(LockPath(), 0600, &busy, error);
-    if (fd < 0) {
-        if (busy && error) error->clear();
-        return false;
+    Result<int> lock = TryLockFile(LockPath(), 0600, &busy);
+    if (!lock) {
+        if (busy) return false;
+        return Fail(lock.error());
     }
-    lockFd_ = fd;
+    lockFd_ = *lock;
     // Without the socket this process still is the only one; a later start
     // just cannot bring it forward.
-    listener_ = ListenLocal(SocketPath(), error);
+    listener_ = ListenLocal(SocketPath()).value_or(-1);
     return true;
 }
 
-bool SingleInstance::AskPrimaryToShow(std::string* error) {
+Result<void> SingleInstance::AskPrimaryToShow() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryForMs);
-    std::string reply;
     for (;;) {
         bool listening = false;
-        if (AskLocal(SocketPath(), kShow, kReplyTimeoutMs, &reply, error, &listening)) return true;
+        Result<std::string> reply = AskLocal(SocketPath(), kShow, kReplyTimeoutMs, &listening);
+        if (reply) return {};
         // A primary that hangs up unanswered refuses us; only a missing one is waited for.
-        if (listening || std::chrono::steady_clock::now() >= until) return false;
+        if (listening || std::chrono::steady_clock::now() >= until) return Fail(reply.error());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

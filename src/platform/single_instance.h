@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // The user's private runtime folder: $XDG_RUNTIME_DIR when it is a folder of
 // this user, else /tmp/corvane-<uid> (created 0700 and checked to be ours).
-// Empty, with `error`, when neither is usable.
-std::string RuntimeFolder(std::string* error = nullptr);
+// Fails when neither is usable.
+Result<std::string> RuntimeFolder();
 
 enum class InstanceRequest { Show };
 
@@ -22,14 +24,14 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the lock and opens the activation socket. False when another
-    // process is primary (`error` empty) or when the lock cannot be taken
-    // (`error` says why).
-    bool TryBecomePrimary(std::string* error = nullptr);
+    // Takes the lock and opens the activation socket. True when this
+    // process is primary now, false when another one is; fails when the lock
+    // cannot be taken.
+    Result<bool> TryBecomePrimary();
 
     // Asks the primary to show its window; retries briefly while a primary
-    // that has just started opens its socket. True when it confirmed.
-    bool AskPrimaryToShow(std::string* error = nullptr);
+    // that has just started opens its socket. Works when it confirmed.
+    Result<void> AskPrimaryToShow();
 
     // The primary's activation socket: poll it (or hand it to a socket
     // notifier) and call TakeRequests() when it is readable. -1 when not primary.
@@ -42,8 +44,7 @@ public:
     std::string SocketPath() const;
 
 private:
-    // Before folder_: its initialiser writes the reason into it.
-    std::string folderError_;
+    std::string folderError_;  // why there is no folder_
     std::string folder_;
     int lockFd_ = -1;
     int listener_ = -1;

@@ -64,8 +64,7 @@ std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
     return ptrs;
 }
 
-pid_t SpawnPlain(const std::string& program, char* const* argv, char* const* envp,
-                 std::string* error) {
+Result<pid_t> SpawnPlain(const std::string& program, char* const* argv, char* const* envp) {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_init(&attr);
@@ -84,8 +83,7 @@ pid_t SpawnPlain(const std::string& program, char* const* argv, char* const* env
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
-        if (error) *error = std::strerror(rc);
-        return -1;
+        return Fail(std::strerror(rc));
     }
     return pid;
 }
@@ -97,12 +95,11 @@ pid_t SpawnPlain(const std::string& program, char* const* argv, char* const* env
     _exit(127);
 }
 
-pid_t SpawnAs(const SpawnIdentity& who, const std::string& program, char* const* argv,
-              char* const* envp, std::string* error) {
+Result<pid_t> SpawnAs(const SpawnIdentity& who, const std::string& program, char* const* argv,
+                      char* const* envp) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        if (error) *error = std::strerror(errno);
-        return -1;
+        return Fail(std::strerror(errno));
     }
     // No handler of ours may run in the child before the defaults are back.
     sigset_t all, old;
@@ -137,8 +134,7 @@ pid_t SpawnAs(const SpawnIdentity& who, const std::string& program, char* const*
     close(report[1]);
     if (pid < 0) {
         close(report[0]);
-        if (error) *error = std::strerror(forkErr);
-        return -1;
+        return Fail(std::strerror(forkErr));
     }
     // The pipe closes at exec; a byte means the child failed before it.
     int childErr = 0;
@@ -149,8 +145,7 @@ pid_t SpawnAs(const SpawnIdentity& who, const std::string& program, char* const*
     close(report[0]);
     if (n == sizeof childErr) {
         waitpid(pid, nullptr, 0);
-        if (error) *error = std::strerror(childErr);
-        return -1;
+        return Fail(std::strerror(childErr));
     }
     return pid;
 }
@@ -231,21 +226,18 @@ private:
 
 }  // namespace
 
-pid_t SpawnProcess(const SpawnRequest& request, std::string* error) {
+Result<pid_t> SpawnProcess(const SpawnRequest& request) {
     if (request.argv.empty() || request.argv[0].empty()) {
-        if (error) *error = "no program given";
-        return -1;
+        return Fail("no program given");
     }
     const std::string program = ResolveProgram(request.argv[0], request.env);
     if (program.empty()) {
-        if (error) *error = "program not found in PATH";
-        return -1;
+        return Fail("program not found in PATH");
     }
     std::vector<char*> argv = PointersTo(request.argv);
     std::vector<char*> envp = PointersTo(request.env);
-    if (request.identity)
-        return SpawnAs(*request.identity, program, argv.data(), envp.data(), error);
-    return SpawnPlain(program, argv.data(), envp.data(), error);
+    if (request.identity) return SpawnAs(*request.identity, program, argv.data(), envp.data());
+    return SpawnPlain(program, argv.data(), envp.data());
 }
 
 void ReapChildWhenDone(pid_t pid, std::function<void()> onExit) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvane::platform {
 
 // Who a started program runs as; only root can switch to it.
@@ -25,8 +27,8 @@ struct SpawnRequest {
 
 // Starts the program directly (no shell) in a session of its own, stdin on
 // /dev/null, default signal handling, no inherited descriptors beyond 0-2.
-// Does not wait for it. Returns its pid, or -1 with the reason in `error`.
-pid_t SpawnProcess(const SpawnRequest& request, std::string* error);
+// Does not wait for it. Gives its pid.
+Result<pid_t> SpawnProcess(const SpawnRequest& request);
 
 // Reaps `pid` when it ends, then calls `onExit` on the reaper thread. Only
 // the pids handed in here are waited for, so exit statuses other code waits

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -24,7 +25,7 @@ TEST(Autostart, WriteCreatesFoldersAndStartsTheProgramWithAutoRun) {
     platform::XdgAutostart entry("/opt/corvane");
     EXPECT_FALSE(entry.HasEntry());
     std::string error;
-    ASSERT_TRUE(entry.WriteEntry(&error)) << error;
+    ASSERT_TRUE(Worked(entry.WriteEntry(), error)) << error;
     const std::string text = ReadFile(platform::AutostartEntryPath());
     EXPECT_NE(text.find("\nExec=/opt/corvane/corvane /autoRun\n"), std::string::npos) << text;
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
@@ -32,9 +33,9 @@ TEST(Autostart, WriteCreatesFoldersAndStartsTheProgramWithAutoRun) {
     // An entry for a program elsewhere is not ours.
     EXPECT_FALSE(platform::XdgAutostart("/usr/bin").HasEntry());
 
-    ASSERT_TRUE(entry.RemoveEntry(&error)) << error;
+    ASSERT_TRUE(Worked(entry.RemoveEntry(), error)) << error;
     EXPECT_FALSE(entry.HasEntry());
-    EXPECT_TRUE(entry.RemoveEntry(&error)) << "removing a missing entry is no failure";
+    EXPECT_TRUE(Worked(entry.RemoveEntry(), error)) << "removing a missing entry is no failure";
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -49,6 +50,6 @@ TEST(Autostart, ExecQuotesPathsWithBlanksAndDoublesPercent) {
 TEST(Autostart, UnwritableFolderIsAFailure) {
     platform::XdgAutostart entry("/opt/corvane", "/proc/corvane/autostart/corvane.desktop");
     std::string error;
-    EXPECT_FALSE(entry.WriteEntry(&error));
+    EXPECT_FALSE(Worked(entry.WriteEntry(), error));
     EXPECT_FALSE(error.empty());
 }

@@ -6,6 +6,7 @@
 
 #include "engine/engine_test_util.h"
 #include "platform/paths.h"
+#include "support/result.h"
 #include "test_user.h"
 
 using namespace corvane;
@@ -28,7 +29,7 @@ bool EnsureUnderUmask(mode_t mask, const std::string& folder, const char* group)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::umask(mask);
-        ::_exit(platform::EnsureDataFolder(folder, nullptr, group) ? 0 : 1);
+        ::_exit(platform::EnsureDataFolder(folder, group).ok() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -59,7 +60,7 @@ TEST(DataFolder, ExistingLevelsAreLeftAloneAndAnUnwritableFolderIsReported) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0711);
     ASSERT_EQ(::mkdir((dir.path() + "/mine").c_str(), 0700), 0);
-    ASSERT_TRUE(platform::EnsureDataFolder(dir.path() + "/mine/data", nullptr, "no-such-group"));
+    ASSERT_TRUE(platform::EnsureDataFolder(dir.path() + "/mine/data", "no-such-group"));
     EXPECT_EQ(ModeOf(dir.path() + "/mine"), 0700u);
 
     // Someone else's folder: the user cannot use it and is told so.
@@ -68,7 +69,7 @@ TEST(DataFolder, ExistingLevelsAreLeftAloneAndAnUnwritableFolderIsReported) {
     ASSERT_EQ(::mkdir(foreign.c_str(), 0755), 0);
     const int rc = RunAsUser(*user, [&] {
         std::string error;
-        if (platform::EnsureDataFolder(foreign, &error)) return 1;
+        if (Worked(platform::EnsureDataFolder(foreign), error)) return 1;
         return error == "data folder " + foreign + " is not writable: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(rc, 0);

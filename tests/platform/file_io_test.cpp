@@ -8,6 +8,7 @@
 
 #include "engine/engine_test_util.h"
 #include "platform/paths.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -17,12 +18,15 @@ TEST(PublishFile, ModeIsTheAskedOneWhateverTheUmaskAtEitherDurability) {
     const std::string path = dir.path() + "/entry.desktop";
     const mode_t old = ::umask(077);
     std::string error;
-    ASSERT_TRUE(platform::PublishFile(path, "one", true, nullptr, &error, {.mode = 0644})) << error;
+    ASSERT_TRUE(Worked(platform::PublishFile(path, "one", true, nullptr, {.mode = 0644}), error))
+        << error;
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    ASSERT_TRUE(platform::PublishFile(path, "two", true, nullptr, &error,
-                                      {.mode = 0600, .durability = platform::Durability::kNone}))
+    ASSERT_TRUE(
+        Worked(platform::PublishFile(path, "two", true, nullptr,
+                                     {.mode = 0600, .durability = platform::Durability::kNone}),
+               error))
         << error;
     ::umask(old);
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -38,9 +42,9 @@ TEST(PublishFile, AnExistingFileWinsWhenNotReplacing) {
     TempDir dir;
     const std::string path = dir.path() + "/Corvane.ini";
     std::string error;
-    ASSERT_TRUE(platform::PublishFile(path, "first", true, nullptr, &error)) << error;
+    ASSERT_TRUE(Worked(platform::PublishFile(path, "first", true, nullptr), error)) << error;
     bool existed = false;
-    EXPECT_FALSE(platform::PublishFile(path, "second", false, &existed, &error));
+    EXPECT_FALSE(Worked(platform::PublishFile(path, "second", false, &existed), error));
     EXPECT_TRUE(existed);
     EXPECT_EQ(ReadFile(path), "first");
 }

@@ -15,6 +15,7 @@
 
 #include "engine/engine_test_util.h"
 #include "support/local_socket.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -58,7 +59,7 @@ TEST(SafeFile, LeftoversOfACrashGoAndFilesInUseStay) {
     // A file being made by ReplacementFile is in use too.
     platform::ReplacementFile making;
     std::string error;
-    ASSERT_TRUE(making.Create(dir.path() + "/Corvane.txt", 0640, &error)) << error;
+    ASSERT_TRUE(Worked(making.Create(dir.path() + "/Corvane.txt", 0640), error)) << error;
 
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(dir.path()), 2u);
     std::set<std::string> left;
@@ -70,7 +71,7 @@ TEST(SafeFile, LeftoversOfACrashGoAndFilesInUseStay) {
     EXPECT_FALSE(left.count("Corvane.ini.BBBBBB"));
     ::close(holder);
 
-    ASSERT_TRUE(making.Commit(&error)) << error;
+    ASSERT_TRUE(Worked(making.Commit(), error)) << error;
     struct stat st {};
     ASSERT_EQ(::stat((dir.path() + "/Corvane.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -84,7 +85,7 @@ TEST(SafeFile, ReplacementIsAllOrNothingAndRespectsAnExistingName) {
     std::string error;
     {
         platform::ReplacementFile file;
-        ASSERT_TRUE(file.Create(target, 0660, &error)) << error;
+        ASSERT_TRUE(Worked(file.Create(target, 0660), error)) << error;
         ASSERT_EQ(::write(file.fd(), "new", 3), 3);
         // Not committed: the old file stays and nothing is left beside it.
     }
@@ -92,12 +93,12 @@ TEST(SafeFile, ReplacementIsAllOrNothingAndRespectsAnExistingName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     {
         platform::ReplacementFile file;
-        ASSERT_TRUE(file.Create(target, 0660, &error)) << error;
+        ASSERT_TRUE(Worked(file.Create(target, 0660), error)) << error;
         ASSERT_EQ(::write(file.fd(), "new", 3), 3);
         bool existed = false;
-        EXPECT_FALSE(file.Commit(&error, /*replace=*/false, &existed));
+        EXPECT_FALSE(Worked(file.Commit(/*replace=*/false, &existed), error));
         EXPECT_TRUE(existed);
-        EXPECT_TRUE(file.Commit(&error)) << error;
+        EXPECT_TRUE(Worked(file.Commit(), error)) << error;
     }
     ::umask(old);
     EXPECT_EQ(ReadFile(target), "new");

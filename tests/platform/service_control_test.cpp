@@ -5,6 +5,7 @@
 
 #include "fake_tools.h"
 #include "platform/paths.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -52,14 +53,14 @@ TEST(ServiceControl, RootInstallWritesTheUnitThenReloadsEnablesStarts) {
     AddFakeSystemctl(tools);
     auto control = Control(tools, true);
     std::string error;
-    ASSERT_TRUE(control.InstallService(&error)) << error;
+    ASSERT_TRUE(Worked(control.InstallService(), error)) << error;
     EXPECT_EQ(tools.Calls(), kInstallCalls);
     EXPECT_EQ(ReadFile(control.UnitPath()), platform::UnitFileText(ProgramFolderOfCorvane()));
     struct stat st {};
     ASSERT_EQ(::stat(control.UnitPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-    ASSERT_TRUE(control.RemoveService(&error)) << error;
+    ASSERT_TRUE(Worked(control.RemoveService(), error)) << error;
     std::vector<std::string> all = kInstallCalls;
     all.insert(all.end(), kRemoveCalls.begin(), kRemoveCalls.end());
     EXPECT_EQ(tools.Calls(), all);
@@ -76,7 +77,7 @@ TEST(ServiceControl, UserInstallAndRemovalAreOneElevatedRunOfTheProgram) {
     ::setenv("CORVANE_UNIT_DIR", tools.folder().c_str(), 1);
     auto control = Control(tools, false);
     std::string error;
-    ASSERT_TRUE(control.InstallService(&error)) << error;
+    ASSERT_TRUE(Worked(control.InstallService(), error)) << error;
     ::unsetenv("CORVANE_UNIT_DIR");
 
     std::vector<std::string> expected = {"pkexec " + std::string(CORVANE_BINARY) +
@@ -86,7 +87,7 @@ TEST(ServiceControl, UserInstallAndRemovalAreOneElevatedRunOfTheProgram) {
     EXPECT_EQ(ReadFile(control.UnitPath()), platform::UnitFileText(ProgramFolderOfCorvane()));
 
     ::setenv("CORVANE_UNIT_DIR", tools.folder().c_str(), 1);
-    ASSERT_TRUE(control.RemoveService(&error)) << error;
+    ASSERT_TRUE(Worked(control.RemoveService(), error)) << error;
     ::unsetenv("CORVANE_UNIT_DIR");
     EXPECT_EQ(tools.Calls()[4], "pkexec " + std::string(CORVANE_BINARY) + " /remove-unit");
     EXPECT_NE(::access(control.UnitPath().c_str(), F_OK), 0);
@@ -120,8 +121,8 @@ TEST(ServiceControl, StartAndReloadWithoutRootTryThePolkitRuleBeforePkexec) {
         tools.Add("pkexec", "exec \"$@\"");
         auto control = Control(tools, c.asRoot);
         std::string error;
-        EXPECT_TRUE(control.StartService(&error)) << error;
-        EXPECT_TRUE(control.RequestReload(&error)) << error;
+        EXPECT_TRUE(Worked(control.StartService(), error)) << error;
+        EXPECT_TRUE(Worked(control.RequestReload(), error)) << error;
         EXPECT_EQ(tools.Calls(), c.calls) << "asRoot " << c.asRoot << " rule " << c.ruleAllows;
     }
 }
@@ -133,11 +134,11 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
         auto control = Control(tools, true);
         std::string error;
         EXPECT_FALSE(control.IsServiceInstalled());
-        EXPECT_FALSE(control.StartService(&error));
+        EXPECT_FALSE(Worked(control.StartService(), error));
         EXPECT_NE(error.find("systemctl"), std::string::npos) << error;
-        EXPECT_FALSE(control.InstallService(&error));
-        EXPECT_FALSE(control.RequestReload(&error));
-        EXPECT_FALSE(control.RemoveService(&error));
+        EXPECT_FALSE(Worked(control.InstallService(), error));
+        EXPECT_FALSE(Worked(control.RequestReload(), error));
+        EXPECT_FALSE(Worked(control.RemoveService(), error));
     }
     {
         FakeTools tools;  // systemctl without pkexec, and no polkit rule
@@ -145,9 +146,9 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
         tools.SetFlag("no-polkit-rule", true);
         auto control = Control(tools, false);
         std::string error;
-        EXPECT_FALSE(control.StartService(&error));
+        EXPECT_FALSE(Worked(control.StartService(), error));
         EXPECT_NE(error.find("pkexec"), std::string::npos) << error;
-        EXPECT_FALSE(control.InstallService(&error));
+        EXPECT_FALSE(Worked(control.InstallService(), error));
         EXPECT_EQ(tools.Calls(),
                   std::vector<std::string>{"systemctl --no-ask-password start corvane.service"});
     }
@@ -158,7 +159,7 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
                   "echo 'Error executing command as another user: Not authorized' >&2; exit 127");
         auto control = Control(tools, false);
         std::string error;
-        EXPECT_FALSE(control.InstallService(&error));
+        EXPECT_FALSE(Worked(control.InstallService(), error));
         EXPECT_NE(error.find("Not authorized"), std::string::npos) << error;
         EXPECT_NE(::access(control.UnitPath().c_str(), F_OK), 0);
     }
@@ -168,7 +169,7 @@ TEST(ServiceControl, MissingOrFailingToolsAreFailures) {
         tools.SetFlag("fail", true);
         auto control = Control(tools, true);
         std::string error;
-        EXPECT_FALSE(control.InstallService(&error));
+        EXPECT_FALSE(Worked(control.InstallService(), error));
         EXPECT_NE(error.find("Access denied"), std::string::npos) << error;
         EXPECT_EQ(tools.Calls(), std::vector<std::string>{"systemctl daemon-reload"});
         EXPECT_NE(::access(control.UnitPath().c_str(), F_OK), 0) << "no half install left behind";

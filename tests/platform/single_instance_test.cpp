@@ -26,8 +26,8 @@ namespace {
 // 11 secondary-unanswered, 12 lock failure.
 int RunChild(const std::string& folder) {
     platform::SingleInstance instance(folder);
-    std::string error;
-    if (instance.TryBecomePrimary(&error)) {
+    const Result<bool> primary = instance.TryBecomePrimary();
+    if (primary.value_or(false)) {
         std::ofstream(folder + "/ready") << ::getpid();
         for (;;) {
             pollfd p{instance.NotifyFd(), POLLIN, 0};
@@ -38,8 +38,8 @@ int RunChild(const std::string& folder) {
             }
         }
     }
-    if (!error.empty()) return 12;
-    return instance.AskPrimaryToShow(&error) ? 10 : 11;
+    if (!primary) return 12;
+    return instance.AskPrimaryToShow() ? 10 : 11;
 }
 
 const int kChildHook = [] {
@@ -87,10 +87,10 @@ TEST(SingleInstance, SecondProcessBringsTheFirstForwardAndEnds) {
 TEST(SingleInstance, RuntimeFolderIsPrivate) {
     TempDir dir;
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    EXPECT_EQ(platform::RuntimeFolder(), dir.path());
+    EXPECT_EQ(platform::RuntimeFolder().value_or(""), dir.path());
     // Not ours or not a folder: fall back to a private folder under /tmp.
     ::setenv("XDG_RUNTIME_DIR", (dir.path() + "/missing").c_str(), 1);
-    const std::string fallback = platform::RuntimeFolder();
+    const std::string fallback = platform::RuntimeFolder().value_or("");
     EXPECT_EQ(fallback, "/tmp/corvane-" + std::to_string(::getuid()));
     struct stat st {};
     ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
@@ -105,7 +105,7 @@ TEST(SingleInstance, PeerOfAnotherUserIsNotAnswered) {
     ASSERT_NE(user, nullptr) << why;
     TempDir dir;
     platform::SingleInstance primary(dir.path());
-    ASSERT_TRUE(primary.TryBecomePrimary());
+    ASSERT_TRUE(primary.TryBecomePrimary().value_or(false));
     ::chmod(dir.path().c_str(), 0777);
     ::chmod(primary.SocketPath().c_str(), 0777);
     std::atomic<bool> done{false};
@@ -146,9 +146,9 @@ TEST(SingleInstance, ForeignFallbackFolderIsRefusedWithItsReason) {
         const int rc = RunAsUser(*user, [&] {
             ::unsetenv("XDG_RUNTIME_DIR");
             platform::SingleInstance instance;
-            std::string error;
-            if (instance.TryBecomePrimary(&error)) return 1;
-            return error == fallback + " is not a private folder of this user" ? 0 : 2;
+            const Result<bool> primary = instance.TryBecomePrimary();
+            if (primary.value_or(false)) return 1;
+            return primary.error() == fallback + " is not a private folder of this user" ? 0 : 2;
         });
         ASSERT_EQ(rc, 0) << "round " << round;
     }

@@ -40,10 +40,9 @@ void WriteState(const std::string& folder, const std::vector<forward::TargetStat
     state.written = static_cast<int64_t>(std::time(nullptr));
     state.targets = targets;
     std::filesystem::create_directories(forward::ForwardFolder(folder));
-    std::string error;
-    ASSERT_TRUE(platform::PublishFile(forward::ForwardStatePath(folder),
-                                      forward::FormatForwardState(state), true, nullptr, &error))
-        << error;
+    const Result<void> written = platform::PublishFile(
+        forward::ForwardStatePath(folder), forward::FormatForwardState(state), true, nullptr);
+    ASSERT_TRUE(written) << written.error();
 }
 
 void PressOk(QWidget* sheet) {

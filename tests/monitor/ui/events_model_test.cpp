@@ -239,7 +239,7 @@ TEST(HomePage, StoppedServiceIsShownAndCanBeStarted) {
     ServiceWatch watch(app, service, 20);
     CSyslogHomeDlg page(app);
     page.SetStartHandlers({}, [&] {
-        service.StartService(nullptr);
+        (void)service.StartService();
         watch.Poke();
     });
     page.resize(700, 450);
