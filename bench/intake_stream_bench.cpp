@@ -183,14 +183,14 @@ long RssKib(pid_t pid) {
 SSL_CTX* ClientContext() {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_load_verify_locations(ctx, TestCertificates::Get().ca.c_str(), nullptr);
+    SSL_CTX_load_verify_locations(ctx, TestCertificates::Shared().Path("ca.pem").c_str(), nullptr);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     return ctx;
 }
 
 // Corvane against rsyslog on one transport.
 void Compare(bool tls, size_t count, const std::string& work) {
-    const auto& pki = TestCertificates::Get();
+    const auto& pki = TestCertificates::Shared();
     SSL_CTX* ctx = tls ? ClientContext() : nullptr;
     const char* what = tls ? "tls" : "tcp";
     std::printf("%s: %zu octet-counted frames of about 100 bytes over %d connections\n", what,
@@ -200,7 +200,8 @@ void Compare(bool tls, size_t count, const std::string& work) {
     std::string listen = "[[listen]]\nprotocol = \"" + std::string(what) +
                          "\"\naddress = \"127.0.0.1\"\nport = " + std::to_string(port) + "\n";
     if (tls) {
-        listen += "certificate = \"" + pki.serverCert + "\"\nkey = \"" + pki.serverKey + "\"\n";
+        listen += "certificate = \"" + pki.Path("server.pem") + "\"\nkey = \"" +
+                  pki.Path("server.key") + "\"\n";
     }
     const std::string ours = work + "/" + what + "-corvane";
     const pid_t corvane = StartCorvane(CORVANE_BINARY, ours, {}, listen);
@@ -217,9 +218,9 @@ void Compare(bool tls, size_t count, const std::string& work) {
     const std::string dir = work + "/" + what + "-rsyslog";
     std::string input = "global(workDirectory=\"" + dir + "\"";
     if (tls) {
-        input += " defaultNetstreamDriverCAFile=\"" + pki.ca +
-                 "\" defaultNetstreamDriverCertFile=\"" + pki.serverCert +
-                 "\" defaultNetstreamDriverKeyFile=\"" + pki.serverKey + "\")\n" +
+        input += " defaultNetstreamDriverCAFile=\"" + pki.Path("ca.pem") +
+                 "\" defaultNetstreamDriverCertFile=\"" + pki.Path("server.pem") +
+                 "\" defaultNetstreamDriverKeyFile=\"" + pki.Path("server.key") + "\")\n" +
                  "module(load=\"imtcp\" streamDriver.name=\"ossl\" streamDriver.mode=\"1\" "
                  "streamDriver.authMode=\"anon\")\n" +
                  "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + std::to_string(theirPort) +

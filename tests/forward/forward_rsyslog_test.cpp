@@ -63,7 +63,7 @@ TEST_P(ForwardToRsyslog, EveryEventArrivesAlsoAcrossARestartOfTheTier) {
     spec.protocol = c.protocol;
     spec.host = "127.0.0.1";
     spec.port = tier.port();
-    if (c.protocol == ForwardProtocol::Tls) spec.ca = TestCertificates::Get().ca;
+    if (c.protocol == ForwardProtocol::Tls) spec.ca = TestCertificates::Shared().Path("ca.pem");
     auto target = std::make_unique<ForwardTarget>(spec, dir.path() + "/queue");
     Offer(*target, 1, 3000);
     ASSERT_TRUE(WaitFor([&] { return AllArrived(tier, 3000); }, std::chrono::seconds(60)))
@@ -112,7 +112,7 @@ TEST(ForwardTls, AServerTheCaDidNotSignGetsNothing) {
     spec.protocol = ForwardProtocol::Tls;
     spec.host = "127.0.0.1";
     spec.port = tier.port();
-    spec.ca = TestCertificates::Get().otherCa;
+    spec.ca = TestCertificates::Shared().Path("stranger-ca.pem");
     ForwardTarget target(spec, dir.path() + "/queue");
     Offer(target, 1, 10);
     ASSERT_TRUE(WaitFor([&] { return !target.Status().lastError.empty(); }));

@@ -15,35 +15,6 @@
 
 namespace corvane::testing {
 
-const TestCertificates& TestCertificates::Get() {
-    static const TestCertificates certs = [] {
-        TestCertificates c;
-        char tmpl[] = "/tmp/corvane-forward-pki-XXXXXX";
-        c.dir = ::mkdtemp(tmpl);
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        const std::string script =
-            "cd " + c.dir + " && exec >/dev/null 2>&1 && openssl req -x509" + ec +
-            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Forward Test CA' && "
-            "openssl req -x509" +
-            ec +
-            " -keyout other.key -out other.pem -days 2 -subj '/CN=Another CA' && "
-            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.ext && "
-            "for n in server client; do openssl req -new" +
-            ec +
-            " -keyout $n.key -out $n.csr -subj /CN=$n && openssl x509 -req -in $n.csr -CA ca.pem "
-            "-CAkey ca.key -CAcreateserial -days 2 -extfile san.ext -out $n.pem || exit 1; done";
-        if (std::system(script.c_str()) != 0) throw std::runtime_error("openssl failed");
-        c.ca = c.dir + "/ca.pem";
-        c.otherCa = c.dir + "/other.pem";
-        c.serverCert = c.dir + "/server.pem";
-        c.serverKey = c.dir + "/server.key";
-        c.clientCert = c.dir + "/client.pem";
-        c.clientKey = c.dir + "/client.key";
-        return c;
-    }();
-    return certs;
-}
-
 Rsyslog::Rsyslog(Input input, const std::string& dir, int port)
     : dir_(dir), port_(port ? port : FreeTcpPort()) {
     std::filesystem::create_directories(dir_ + "/work");
@@ -51,10 +22,11 @@ Rsyslog::Rsyslog(Input input, const std::string& dir, int port)
     output_ = dir_ + "/received.txt";
     std::string conf = "global(workDirectory=\"" + dir_ + "/work\"";
     if (input == Input::Tls) {
-        const auto& pki = TestCertificates::Get();
-        conf += " defaultNetstreamDriver=\"ossl\" defaultNetstreamDriverCAFile=\"" + pki.ca +
-                "\" defaultNetstreamDriverCertFile=\"" + pki.serverCert +
-                "\" defaultNetstreamDriverKeyFile=\"" + pki.serverKey + "\"";
+        const auto& pki = TestCertificates::Shared();
+        conf += " defaultNetstreamDriver=\"ossl\" defaultNetstreamDriverCAFile=\"" +
+                pki.Path("ca.pem") + "\" defaultNetstreamDriverCertFile=\"" +
+                pki.Path("server.pem") + "\" defaultNetstreamDriverKeyFile=\"" +
+                pki.Path("server.key") + "\"";
     }
     conf += ")\n";
     const std::string port_text = std::to_string(port_);

@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/certificates.h"
 #include "support/net.h"
 
 namespace corvane::testing {
-
-// A test CA with server and client certificates for 127.0.0.1 / localhost,
-// and a second CA that signed nothing, made by the openssl command once per
-// test program.
-struct TestCertificates {
-    std::string dir, ca, serverCert, serverKey, clientCert, clientKey, otherCa;
-    static const TestCertificates& Get();
-};
 
 class Rsyslog {
 public:

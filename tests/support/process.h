@@ -114,4 +114,18 @@ inline void StopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono
     if (!WaitProcess(pid, grace)) KillProcess(pid);
 }
 
+// Runs a program and waits; true when it exits with 0. Output goes to `log`.
+inline bool RunProgram(const std::vector<std::string>& args, const std::string& log = "/dev/null",
+                       const std::string& input = "/dev/null") {
+    const pid_t pid = SpawnProcess({.argv = args,
+                                    .stdinPath = input,
+                                    .stdoutPath = log,
+                                    .appendOutput = true,
+                                    .stderrToStdout = true});
+    if (pid < 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace corvane::testing
