@@ -1,7 +1,8 @@
 #include "actions/mail_worker.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "base/number_text.h"
 
 namespace corvane {
 namespace {
@@ -57,9 +58,7 @@ smtp::SmtpSettings MailJobSettings(const MailJob& job) {
     // A timeout that is no number, or out of range, would mean no wait or an
     // endless one; the page offers 1 to 10 minutes.
     std::string_view text = Trim(job.timeout);
-    int minutes = 1;
-    std::from_chars(text.data(), text.data() + text.size(), minutes);
-    minutes = std::clamp(minutes, 1, 10);
+    const int minutes = std::clamp(ParseLeadingNumber<int>(text).value_or(1), 1, 10);
     cfg.timeout = std::chrono::minutes(minutes);
     return cfg;
 }

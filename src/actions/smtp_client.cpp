@@ -1,7 +1,6 @@
 #include "actions/smtp_client.h"
 
 #include <cctype>
-#include <charconv>
 #include <ctime>
 
 #include "actions/base64.h"
@@ -9,17 +8,15 @@
 #include "actions/smtp_message.h"
 #include "actions/smtp_reply.h"
 #include "actions/smtp_session.h"
+#include "base/number_text.h"
 
 namespace corvane::smtp {
 namespace {
 
 bool ParsePort(const std::string& text, uint16_t* port) {
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
-        return false;
-    }
-    *port = static_cast<uint16_t>(value);
+    const std::optional<unsigned> value = ParseNumber<unsigned>(text, 1, 65535);
+    if (!value) return false;
+    *port = static_cast<uint16_t>(*value);
     return true;
 }
 

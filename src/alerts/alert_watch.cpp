@@ -1,8 +1,7 @@
 #include "alerts/alert_watch.h"
 
-#include <charconv>
-
 #include "alerts/heard_hosts_file.h"
+#include "base/number_text.h"
 #include "base/throttled_reporter.h"
 
 namespace corvane {
@@ -37,10 +36,8 @@ void AlertWatch::FlushState() {
 
 int64_t AlertWatch::TimeOf(const std::string& text) {
     if (text != lastTimeText_) {
-        int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
         lastTimeText_ = text;
-        lastTime_ = value;
+        lastTime_ = ParseLeadingNumber<int64_t>(text).value_or(0);
     }
     return lastTime_;
 }

@@ -1,8 +1,7 @@
 #include "alerts/flood_control.h"
 
-#include <charconv>
-
 #include "alerts/digest.h"
+#include "base/number_text.h"
 
 namespace corvane {
 
@@ -20,9 +19,7 @@ bool FloodControl::Admit(const std::string& action, const AcceptedEvent& event,
     if (!gate_.Active()) return true;
     if (event.record.time != lastTimeText_) {
         lastTimeText_ = event.record.time;
-        lastTime_ = 0;
-        std::from_chars(lastTimeText_.data(), lastTimeText_.data() + lastTimeText_.size(),
-                        lastTime_);
+        lastTime_ = ParseLeadingNumber<int64_t>(lastTimeText_).value_or(0);
     }
     return gate_.Admit(action, event, lastTime_);
 }

@@ -1,7 +1,6 @@
 #include "alerts/heard_hosts_file.h"
 
-#include <charconv>
-
+#include "base/number_text.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -19,12 +18,6 @@ std::string_view NextField(std::string_view& line) {
     const std::string_view field = line.substr(0, end);
     line.remove_prefix(end == std::string_view::npos ? line.size() : end);
     return field;
-}
-
-template <class Int>
-bool ToNumber(std::string_view text, Int& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
@@ -58,7 +51,7 @@ std::vector<SilentHostWatch::Host> ParseHeardHosts(std::string_view text) {
         const std::string_view heard = NextField(line);
         const std::string_view silent = NextField(line);
         int flag = 0;
-        if (address.empty() || !ToNumber(heard, host.lastHeard) || !ToNumber(silent, flag) ||
+        if (address.empty() || !ReadNumber(heard, host.lastHeard) || !ReadNumber(silent, flag) ||
             flag < 0 || flag > 1 || !NextField(line).empty()) {
             continue;
         }

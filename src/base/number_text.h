@@ -35,7 +35,7 @@ bool ReadNumber(std::string_view text, T& out) {
 // The number at the start of the text, whatever follows it; nullopt when the
 // text starts with no digit or the number does not fit in T.
 template <typename T>
-std::optional<T> LeadingNumber(std::string_view text) {
+std::optional<T> ParseLeadingNumber(std::string_view text) {
     T value{};
     const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc()) return std::nullopt;

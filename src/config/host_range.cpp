@@ -2,10 +2,11 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "base/number_text.h"
 
 namespace corvane {
 
@@ -86,12 +87,9 @@ std::optional<HostRange> HostRange::Parse(std::string_view text) {
     const int most = v4 ? 32 : 128;
     int bits = most;
     if (slash != std::string_view::npos) {
-        const std::string_view digits = text.substr(slash + 1);
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-            bits < 0 || bits > most) {
-            return std::nullopt;
-        }
+        const std::optional<int> prefix = ParseNumber<int>(text.substr(slash + 1), 0, most);
+        if (!prefix) return std::nullopt;
+        bits = *prefix;
     }
     range.bits_ = v4 ? bits + kMappedBits : bits;
     range.base_ = *address;

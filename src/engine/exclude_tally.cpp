@@ -1,7 +1,6 @@
 #include "engine/exclude_tally.h"
 
-#include <charconv>
-
+#include "base/number_text.h"
 #include "engine/event_record.h"
 
 namespace corvane {
@@ -25,9 +24,7 @@ std::optional<ExcludedCount> ParseExcludedMessage(std::string_view text) {
     ExcludedCount out;
     out.day.assign(text.substr(0, blank));
     const std::string_view number = text.substr(blank + 1);
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), out.count);
-    if (number.empty() || ec != std::errc() || end != number.data() + number.size())
-        return std::nullopt;
+    if (!ReadNumber(number, out.count)) return std::nullopt;
     return out;
 }
 

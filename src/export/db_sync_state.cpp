@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "base/number_text.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -38,12 +39,6 @@ bool Unhex(std::string_view hex, std::string& out) {
     return true;
 }
 
-template <class T>
-bool Number(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     size_t start = 0;
@@ -60,8 +55,8 @@ bool ParseLine(const std::vector<std::string_view>& w, DbSyncState& state) {
     std::string text;
     if (key == "target" && w.size() == 2) return Unhex(w[1], state.target);
     if (key == "format" && w.size() == 2) return Unhex(w[1], state.dateFormat);
-    if (key == "full" && w.size() == 2) return Number(w[1], state.fullSyncAt);
-    if (key == "rows" && w.size() == 2) return Number(w[1], state.rows);
+    if (key == "full" && w.size() == 2) return ReadNumber(w[1], state.fullSyncAt);
+    if (key == "rows" && w.size() == 2) return ReadNumber(w[1], state.rows);
     if (key == "strays" && w.size() == 1) return state.strays = true;
     if (key == "probe" && w.size() == 5) {
         ExportRow row;
@@ -74,8 +69,8 @@ bool ParseLine(const std::vector<std::string_view>& w, DbSyncState& state) {
     }
     if (key == "file" && w.size() == 5) {
         SyncedFile file;
-        if (!Number(w[1], file.device) || !Number(w[2], file.inode) || !Number(w[3], file.offset) ||
-            !Unhex(w[4], file.name)) {
+        if (!ReadNumber(w[1], file.device) || !ReadNumber(w[2], file.inode) ||
+            !ReadNumber(w[3], file.offset) || !Unhex(w[4], file.name)) {
             return false;
         }
         state.files.push_back(std::move(file));

@@ -1,7 +1,6 @@
 #include "forward/forward_state.h"
 
-#include <charconv>
-
+#include "base/number_text.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -43,12 +42,6 @@ std::string Unescape(std::string_view text) {
         out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
     }
     return out;
-}
-
-template <class T>
-bool Number(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::vector<std::string_view> Split(std::string_view line) {
@@ -117,7 +110,7 @@ bool ParseForwardState(std::string_view text, ForwardState& out) {
     const size_t firstEnd = text.find('\n');
     const auto head = Split(text.substr(0, firstEnd));
     ForwardState state;
-    if (head.size() != 2 || head[0] != kMagic || !Number(head[1], state.written)) return false;
+    if (head.size() != 2 || head[0] != kMagic || !ReadNumber(head[1], state.written)) return false;
     text = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + 1);
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -125,8 +118,9 @@ bool ParseForwardState(std::string_view text, ForwardState& out) {
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto f = Split(line);
         TargetStatus t;
-        if (f.size() != 8 || (f[2] != "0" && f[2] != "1") || !Number(f[3], t.queued) ||
-            !Number(f[4], t.dropped) || !Number(f[5], t.sent) || !Number(f[6], t.lastErrorTime)) {
+        if (f.size() != 8 || (f[2] != "0" && f[2] != "1") || !ReadNumber(f[3], t.queued) ||
+            !ReadNumber(f[4], t.dropped) || !ReadNumber(f[5], t.sent) ||
+            !ReadNumber(f[6], t.lastErrorTime)) {
             continue;
         }
         t.name = Unescape(f[0]);

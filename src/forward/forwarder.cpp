@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
+#include "base/number_text.h"
 #include "engine/ip_address.h"
 #include "forward/forward_state.h"
 #include "platform/file_io.h"
@@ -20,9 +20,7 @@ constexpr auto kStateEvery = std::chrono::seconds(1);
 constexpr int64_t kStateRefreshSeconds = 5;
 
 int64_t TimeOf(const std::string& text) {
-    int64_t t = 0;
-    std::from_chars(text.data(), text.data() + text.size(), t);
-    return t;
+    return ParseLeadingNumber<int64_t>(text).value_or(0);
 }
 
 }  // namespace

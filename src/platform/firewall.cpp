@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/number_text.h"
 #include "platform/command_runner.h"
 
 namespace corvane::platform {
@@ -49,12 +50,7 @@ bool IsFirewallPort(const std::string& text) {
     if (slash == 0 || slash == std::string::npos || slash > 5) return false;
     const std::string transport = text.substr(slash + 1);
     if (transport != "udp" && transport != "tcp") return false;
-    int port = 0;
-    for (size_t i = 0; i < slash; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        port = port * 10 + (text[i] - '0');
-    }
-    return port >= 1 && port <= 65535;
+    return ParseNumber<int>(std::string_view(text).substr(0, slash), 1, 65535).has_value();
 }
 
 std::vector<std::string> ClosedFirewallPorts(const std::vector<std::string>& ports) {

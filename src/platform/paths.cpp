@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/number_text.h"
 
 namespace corvane::platform {
 
@@ -19,12 +22,14 @@ std::string DataFolder() {
 
 std::optional<int> SyslogPortOverride() {
     const char* env = std::getenv("CORVANE_SYSLOG_PORT");
-    if (env && *env) {
-        char* end = nullptr;
-        long port = std::strtol(env, &end, 10);
-        if (end && *end == '\0' && port > 0 && port < 65536) return static_cast<int>(port);
+    if (!env) return std::nullopt;
+    // Leading blanks and a '+' have always been taken, as strtol takes them.
+    std::string_view text = env;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
     }
-    return std::nullopt;
+    if (text.starts_with('+')) text.remove_prefix(1);
+    return ParseNumber<int>(text, 1, 65535);
 }
 
 int SyslogPort() {

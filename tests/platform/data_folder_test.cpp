@@ -74,3 +74,27 @@ TEST(DataFolder, ExistingLevelsAreLeftAloneAndAnUnwritableFolderIsReported) {
     });
     EXPECT_EQ(rc, 0);
 }
+
+// The port override takes what it always took: leading blanks and a '+', then
+// digits to the end, 1 to 65535.
+TEST(SyslogPortOverride, AcceptsThePortsItAlwaysAccepted) {
+    struct Case {
+        const char* text;
+        std::optional<int> port;
+    } cases[] = {
+        {"5514", 5514}, {" 5514", 5514}, {"\t+5514", 5514}, {"+1", 1},   {"65535", 65535},
+        {"", {}},       {" ", {}},       {"0", {}},         {"-5", {}},  {"65536", {}},
+        {"5514 ", {}},  {"55x", {}},     {"+-5", {}},       {"+ 5", {}},
+    };
+    const char* saved = std::getenv("CORVANE_SYSLOG_PORT");
+    const std::string keep = saved ? saved : "";
+    for (const Case& c : cases) {
+        ::setenv("CORVANE_SYSLOG_PORT", c.text, 1);
+        EXPECT_EQ(platform::SyslogPortOverride(), c.port) << '"' << c.text << '"';
+    }
+    if (saved) {
+        ::setenv("CORVANE_SYSLOG_PORT", keep.c_str(), 1);
+    } else {
+        ::unsetenv("CORVANE_SYSLOG_PORT");
+    }
+}
