@@ -223,10 +223,9 @@ void Cost(const Options& o) {
     CCorvaneDoc none;
     AddFilters(none);
     CCorvaneDoc rules = none;
-    std::string error;
     // The same rules the service gets, read the way it reads them.
-    if (!ParseTomlSettings(RulesToml(), rules.toml, &error)) {
-        std::printf("rules: %s\n", error.c_str());
+    if (const Result<void> read = ParseTomlSettings(RulesToml(), rules.toml); !read) {
+        std::printf("rules: %s\n", read.error().c_str());
     }
     std::printf(
         "cost: %zu events (%d a second of event time) from %d senders, one in %d counted by two "
@@ -270,8 +269,9 @@ public:
             const std::vector<SilentHostWatch::Host>& heard, int minute)
         : folder_(MakeFolder()), data_(folder_ + "/data"), port_(bench::FreeUdpPort()) {
         fs::create_directories(data_);
-        std::string error;
-        if (!SaveSettings(data_, doc, &error)) std::printf("settings: %s\n", error.c_str());
+        if (const Result<void> saved = SaveSettings(data_, doc); !saved) {
+            std::printf("settings: %s\n", saved.error().c_str());
+        }
         if (!toml.empty()) std::ofstream(data_ + "/corvane.toml") << toml;
         if (!heard.empty()) std::ofstream(HeardHostsPath(data_)) << FormatHeardHosts(heard);
         std::vector<std::string> env = {"CORVANE_DATA_DIR=" + data_,

@@ -222,9 +222,8 @@ void Run(const Scenario& s, const Options& o) {
     doc.removalAge.fill(0);
     const auto prepared = Clock::now();
     s.prepare(data, out, doc);
-    std::string error;
-    if (!WriteSettingsFile(data + "/Corvane.ini", doc, &error)) {
-        std::fprintf(stderr, "settings: %s\n", error.c_str());
+    if (const Result<void> written = WriteSettingsFile(data + "/Corvane.ini", doc); !written) {
+        std::fprintf(stderr, "settings: %s\n", written.error().c_str());
         return;
     }
     uintmax_t bytes = 0;

@@ -51,13 +51,12 @@ int main() {
         const double write = MillisPerRun(runs, [&] { (void)WriteSettingsArchive(doc); });
         const double read = MillisPerRun(runs, [&] {
             CCorvaneDoc back;
-            ReadSettingsArchive(bytes, back, nullptr);
+            (void)ReadSettingsArchive(bytes, back);
         });
-        const double save =
-            MillisPerRun(runs / 10 + 1, [&] { SaveSettings(folder, doc, nullptr); });
+        const double save = MillisPerRun(runs / 10 + 1, [&] { (void)SaveSettings(folder, doc); });
         const double load = MillisPerRun(runs, [&] {
             CCorvaneDoc back;
-            OnNewDocument(folder, back, nullptr);
+            (void)OnNewDocument(folder, back);
         });
         std::printf(
             "%5d+%5d filters, %4d actions, %8zu bytes: write %.3f ms, read %.3f ms, "

@@ -150,14 +150,11 @@ std::string WriteSettingsArchive(const CCorvaneDoc& doc) {
     return io.Take();
 }
 
-bool ReadSettingsArchive(std::string_view bytes, CCorvaneDoc& doc, std::string* error) {
+Result<void> ReadSettingsArchive(std::string_view bytes, CCorvaneDoc& doc) {
     LoadIo io(bytes);
     CCorvaneDoc next = doc;
     std::string version;
-    if (!io.Text(version)) {
-        if (error) *error = io.Error();
-        return false;
-    }
+    if (!io.Text(version)) return Fail(io.Error());
     // The version in the file only chooses the layout; the object keeps the
     // program's own.
     next.settingsVersion = CORVANE_VERSION;
@@ -171,12 +168,9 @@ bool ReadSettingsArchive(std::string_view bytes, CCorvaneDoc& doc, std::string* 
         ok = Items(io, next, Layout::kWithoutDateFormatAndSecurity);
     }
     // Any other version: nothing more is read and every setting stays.
-    if (!ok) {
-        if (error) *error = io.Error();
-        return false;
-    }
+    if (!ok) return Fail(io.Error());
     doc = std::move(next);
-    return true;
+    return {};
 }
 
 }  // namespace corvane

@@ -35,58 +35,48 @@ void SetFileDefaults(CCorvaneDoc& doc) {
 
 }  // namespace
 
-bool ReadSettingsFile(const std::string& path, CCorvaneDoc& doc, std::string* error) {
-    std::string bytes;
+Result<void> ReadSettingsFile(const std::string& path, CCorvaneDoc& doc) {
+    std::string bytes, why;
     int err = 0;
-    if (!ReadRegularFile(path, bytes, err, error)) return false;
-    return ReadSettingsArchive(bytes, doc, error);
+    if (!ReadRegularFile(path, bytes, err, &why)) return Fail(why);
+    return ReadSettingsArchive(bytes, doc);
 }
 
-bool WriteSettingsFile(const std::string& path, const CCorvaneDoc& doc, std::string* error) {
-    const Result<void> written = PublishFile(path, WriteSettingsArchive(doc), true, nullptr);
-    if (!written && error) *error = written.error();
-    return written.ok();
+Result<void> WriteSettingsFile(const std::string& path, const CCorvaneDoc& doc) {
+    return PublishFile(path, WriteSettingsArchive(doc), true, nullptr);
 }
 
-bool SaveSettings(const std::string& dataFolder, const CCorvaneDoc& doc, std::string* error) {
-    return WriteSettingsFile(platform::JoinPath(dataFolder, kSettingsFileName), doc, error);
+Result<void> SaveSettings(const std::string& dataFolder, const CCorvaneDoc& doc) {
+    return WriteSettingsFile(platform::JoinPath(dataFolder, kSettingsFileName), doc);
 }
 
-bool OnNewDocument(const std::string& dataFolder, CCorvaneDoc& doc, std::string* error) {
+Result<void> OnNewDocument(const std::string& dataFolder, CCorvaneDoc& doc) {
     const std::string path = platform::JoinPath(dataFolder, kSettingsFileName);
     doc.settingsVersion = CORVANE_VERSION;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string bytes, why;
         int err = 0;
         if (ReadRegularFile(path, bytes, err, &why)) {
-            if (ReadSettingsArchive(bytes, doc, &why)) return true;
-            if (error)
-                *error = "cannot read settings file " + path + ": " + why +
-                         "; the file is left as it is";
-            return false;
+            const Result<void> read = ReadSettingsArchive(bytes, doc);
+            if (read) return {};
+            return Fail("cannot read settings file " + path + ": " + read.error() +
+                        "; the file is left as it is");
         }
         // Only a missing file is made anew; one that exists but cannot be read
         // keeps the user's settings for them to repair.
-        if (err != ENOENT) {
-            if (error) *error = "cannot open settings file " + path + ": " + why;
-            return false;
-        }
+        if (err != ENOENT) return Fail("cannot open settings file " + path + ": " + why);
         CCorvaneDoc fresh = doc;
         SetFileDefaults(fresh);
         bool existed = false;
         const Result<void> made = PublishFile(path, WriteSettingsArchive(fresh), false, &existed);
         if (made) {
             doc = std::move(fresh);
-            return true;
+            return {};
         }
-        if (!existed) {
-            if (error) *error = made.error();
-            return false;
-        }
+        if (!existed) return made;
         // Another process created the file meanwhile: read theirs.
     }
-    if (error) *error = "settings file " + path + " keeps vanishing";
-    return false;
+    return Fail("settings file " + path + " keeps vanishing");
 }
 
 }  // namespace corvane

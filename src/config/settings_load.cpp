@@ -18,44 +18,44 @@ std::string TomlPath(const std::string& folder) {
 
 }  // namespace
 
-bool LoadSettingsFiles(const std::string& folder, CCorvaneDoc& doc, std::string* error,
-                       std::vector<std::string>* notes) {
+Result<void> LoadSettingsFiles(const std::string& folder, CCorvaneDoc& doc,
+                               std::vector<std::string>* notes) {
     TomlSettings toml;
-    if (!ReadTomlFile(TomlPath(folder), toml, error, notes)) return false;
+    if (Result<void> read = ReadTomlFile(TomlPath(folder), toml, notes); !read) return read;
     CCorvaneDoc next = doc;
-    if (!OnNewDocument(folder, next, error)) return false;
+    if (Result<void> read = OnNewDocument(folder, next); !read) return read;
     next.toml = std::move(toml);
     doc = std::move(next);
-    return true;
+    return {};
 }
 
-bool ReloadSettingsFiles(const std::string& folder, const CCorvaneDoc& running, CCorvaneDoc& next,
-                         std::string* error, std::vector<std::string>* notes) {
+Result<void> ReloadSettingsFiles(const std::string& folder, const CCorvaneDoc& running,
+                                 CCorvaneDoc& next, std::vector<std::string>* notes) {
     TomlSettings toml;
-    if (!ReadTomlFile(TomlPath(folder), toml, error, notes)) return false;
+    if (Result<void> read = ReadTomlFile(TomlPath(folder), toml, notes); !read) return read;
     CCorvaneDoc doc = running;
     const std::string ini = platform::JoinPath(folder, kSettingsFileName);
-    std::string why;
     // A missing Corvane.ini is written anew, as at a first start: the file
     // defaults with the running filters and actions.
     if (::access(ini.c_str(), F_OK) != 0 && errno == ENOENT) {
-        if (!OnNewDocument(folder, doc, error)) return false;
+        if (Result<void> made = OnNewDocument(folder, doc); !made) return made;
         if (notes) notes->push_back("settings file " + ini + " was missing and is written anew");
-    } else if (!ReadSettingsFile(ini, doc, &why)) {
-        if (error) *error = "cannot read settings file " + ini + ": " + why;
-        return false;
+    } else if (Result<void> read = ReadSettingsFile(ini, doc); !read) {
+        return Fail("cannot read settings file " + ini + ": " + read.error());
     }
     doc.toml = std::move(toml);
     next = std::move(doc);
-    return true;
+    return {};
 }
 
-bool SaveSettingsFiles(const std::string& folder, const CCorvaneDoc& before, CCorvaneDoc& doc,
-                       std::string* error) {
+Result<void> SaveSettingsFiles(const std::string& folder, const CCorvaneDoc& before,
+                               CCorvaneDoc& doc) {
     TomlSettings onDisk;
-    if (!SaveTomlChanges(TomlPath(folder), before.toml, doc.toml, &onDisk, error)) return false;
+    if (Result<void> saved = SaveTomlChanges(TomlPath(folder), before.toml, doc.toml, &onDisk);
+        !saved)
+        return saved;
     doc.toml = std::move(onDisk);
-    return SaveSettings(folder, doc, error);
+    return SaveSettings(folder, doc);
 }
 
 }  // namespace corvane

@@ -15,21 +15,18 @@ constexpr std::string_view kHeader =
     "# Save on the options page rewrites this file: keys it does not know stay, comments do "
     "not.\n\n";
 
-bool ParseTable(std::string_view text, toml::table& table, std::string* error) {
+Result<void> ParseTable(std::string_view text, toml::table& table) {
     try {
         table = toml::parse(text);
-        return true;
+        return {};
     } catch (const toml::parse_error& e) {
-        if (error) {
-            *error = "line " + std::to_string(e.source().begin.line) + ": " +
-                     std::string(e.description());
-        }
-        return false;
+        return Fail("line " + std::to_string(e.source().begin.line) + ": " +
+                    std::string(e.description()));
     }
 }
 
-bool ReadSections(const toml::table& table, TomlSettings& out, std::string* error,
-                  std::vector<std::string>* notes) {
+Result<void> ReadSections(const toml::table& table, TomlSettings& out,
+                          std::vector<std::string>* notes) {
     TomlReading reading;
     TomlSettings next;
     bool ok = true;
@@ -50,12 +47,9 @@ bool ReadSections(const toml::table& table, TomlSettings& out, std::string* erro
         }
     }
     if (notes) *notes = reading.Notes();
-    if (!ok) {
-        if (error) *error = reading.Error();
-        return false;
-    }
+    if (!ok) return Fail(reading.Error());
     out = std::move(next);
-    return true;
+    return {};
 }
 
 std::string Format(const toml::table& table) {
@@ -74,11 +68,11 @@ std::string InFile(const std::string& path, const std::string& what) {
 
 }  // namespace
 
-bool ParseTomlSettings(std::string_view text, TomlSettings& out, std::string* error,
-                       std::vector<std::string>* notes) {
+Result<void> ParseTomlSettings(std::string_view text, TomlSettings& out,
+                               std::vector<std::string>* notes) {
     toml::table table;
-    if (!ParseTable(text, table, error)) return false;
-    return ReadSections(table, out, error, notes);
+    if (Result<void> parsed = ParseTable(text, table); !parsed) return parsed;
+    return ReadSections(table, out, notes);
 }
 
 std::string FormatTomlSettings(const TomlSettings& settings) {
@@ -87,31 +81,29 @@ std::string FormatTomlSettings(const TomlSettings& settings) {
     return Format(table);
 }
 
-bool ReadTomlFile(const std::string& path, TomlSettings& out, std::string* error,
-                  std::vector<std::string>* notes) {
+Result<void> ReadTomlFile(const std::string& path, TomlSettings& out,
+                          std::vector<std::string>* notes) {
     std::string text, why;
     int err = 0;
     if (!platform::ReadRegularFile(path, text, err, &why)) {
         if (err == ENOENT) {
             out = TomlSettings{};
             if (notes) notes->clear();
-            return true;
+            return {};
         }
-        if (error) *error = "cannot open settings file " + path + ": " + why;
-        return false;
+        return Fail("cannot open settings file " + path + ": " + why);
     }
-    if (!ParseTomlSettings(text, out, &why, notes)) {
-        if (error) *error = InFile(path, why);
-        return false;
+    if (Result<void> parsed = ParseTomlSettings(text, out, notes); !parsed) {
+        return Fail(InFile(path, parsed.error()));
     }
     if (notes) {
         for (std::string& note : *notes) note = InFile(path, note);
     }
-    return true;
+    return {};
 }
 
-bool SaveTomlChanges(const std::string& path, const TomlSettings& before, const TomlSettings& after,
-                     TomlSettings* onDisk, std::string* error) {
+Result<void> SaveTomlChanges(const std::string& path, const TomlSettings& before,
+                             const TomlSettings& after, TomlSettings* onDisk) {
     std::string text, why;
     int err = 0;
     toml::table file;
@@ -119,13 +111,11 @@ bool SaveTomlChanges(const std::string& path, const TomlSettings& before, const 
         // A file edited by hand into one the next start would refuse is left
         // for its author to repair, never guessed over.
         TomlSettings current;
-        if (!ParseTable(text, file, &why) || !ReadSections(file, current, &why, nullptr)) {
-            if (error) *error = InFile(path, why) + "; repair it before saving";
-            return false;
-        }
+        Result<void> readable = ParseTable(text, file);
+        if (readable) readable = ReadSections(file, current, nullptr);
+        if (!readable) return Fail(InFile(path, readable.error()) + "; repair it before saving");
     } else if (err != ENOENT) {
-        if (error) *error = "cannot open settings file " + path + ": " + why;
-        return false;
+        return Fail("cannot open settings file " + path + ": " + why);
     }
 
     bool changed = false;
@@ -139,19 +129,16 @@ bool SaveTomlChanges(const std::string& path, const TomlSettings& before, const 
         }
     }
     TomlSettings merged;
-    if (!ReadSections(file, merged, &why, nullptr)) {
-        if (error) *error = InFile(path, why) + "; repair it before saving";
-        return false;
+    if (Result<void> readable = ReadSections(file, merged, nullptr); !readable) {
+        return Fail(InFile(path, readable.error()) + "; repair it before saving");
     }
     if (changed) {
-        const Result<void> written = platform::PublishFile(path, Format(file), true, nullptr);
-        if (!written) {
-            if (error) *error = written.error();
-            return false;
-        }
+        if (Result<void> written = platform::PublishFile(path, Format(file), true, nullptr);
+            !written)
+            return written;
     }
     if (onDisk) *onDisk = std::move(merged);
-    return true;
+    return {};
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "config/toml_settings.h"
 
 namespace corvane {
@@ -11,25 +12,25 @@ namespace corvane {
 constexpr const char* kTomlFileName = "corvane.toml";
 
 // Reads the text of corvane.toml into `out`; sections the text lacks get
-// their defaults. All or nothing: on failure `out` is untouched and `error`
-// says "line N: reason". `notes` gets what is ignored (unknown keys).
-bool ParseTomlSettings(std::string_view text, TomlSettings& out, std::string* error,
-                       std::vector<std::string>* notes = nullptr);
+// their defaults. All or nothing: on failure `out` is untouched and the
+// reason says "line N: reason". `notes` gets what is ignored (unknown keys).
+Result<void> ParseTomlSettings(std::string_view text, TomlSettings& out,
+                               std::vector<std::string>* notes = nullptr);
 
 // The text of a file that holds `settings` and nothing else.
 std::string FormatTomlSettings(const TomlSettings& settings);
 
 // Reads the file at `path`; a missing file gives the defaults. Errors and
 // notes name the file.
-bool ReadTomlFile(const std::string& path, TomlSettings& out, std::string* error,
-                  std::vector<std::string>* notes = nullptr);
+Result<void> ReadTomlFile(const std::string& path, TomlSettings& out,
+                          std::vector<std::string>* notes = nullptr);
 
 // Save: puts every section whose value differs between `before` and `after`
 // into the file as it is on disk now and replaces the file atomically (mode
 // 0660). Sections that did not change and keys Corvane does not know stay as
 // they are; with no change the file is not touched at all. `onDisk` gets
 // what the file holds afterwards. Refuses a file that does not parse.
-bool SaveTomlChanges(const std::string& path, const TomlSettings& before, const TomlSettings& after,
-                     TomlSettings* onDisk, std::string* error);
+Result<void> SaveTomlChanges(const std::string& path, const TomlSettings& before,
+                             const TomlSettings& after, TomlSettings* onDisk);
 
 }  // namespace corvane

@@ -78,8 +78,8 @@ int RunService(CCorvaneApp& app) {
     platform::RemoveStaleTemporaryFiles(folder);
     CCorvaneDoc doc;
     std::vector<std::string> notes;
-    if (!LoadSettingsFiles(folder, doc, &error, &notes)) {
-        std::fprintf(stderr, "corvane: cannot start: %s\n", error.c_str());
+    if (const Result<void> loaded = LoadSettingsFiles(folder, doc, &notes); !loaded) {
+        std::fprintf(stderr, "corvane: cannot start: %s\n", loaded.error().c_str());
         return 1;
     }
     PrintNotes(notes);
@@ -106,7 +106,9 @@ int RunService(CCorvaneApp& app) {
             platform::NotifyServiceManager("RELOADING=1");
             SettingsStore& settings = app.settings;
             CCorvaneDoc next;
-            if (ReloadSettingsFiles(folder, *settings.Get(), next, &error, &notes)) {
+            const Result<void> reloaded =
+                ReloadSettingsFiles(folder, *settings.Get(), next, &notes);
+            if (reloaded) {
                 settings.Replace(std::move(next));
                 PrintNotes(notes);
                 OpenFirewall(*settings.Get(), firewallPorts);
@@ -115,7 +117,7 @@ int RunService(CCorvaneApp& app) {
                 std::fprintf(stderr,
                              "corvane: reload of the settings in %s failed, keeping the running "
                              "settings: %s\n",
-                             folder.c_str(), error.c_str());
+                             folder.c_str(), reloaded.error().c_str());
             }
             platform::NotifyServiceManager("READY=1");
             continue;

@@ -13,7 +13,9 @@ CommitResult CommitSettingsFile(CCorvaneApp& app, CCorvaneDoc doc) {
         result.error = app.settingsLoadError;
         return result;
     }
-    if (!SaveSettingsFiles(app.dataFolder, *app.settings.Get(), doc, &result.error)) {
+    if (const Result<void> saved = SaveSettingsFiles(app.dataFolder, *app.settings.Get(), doc);
+        !saved) {
+        result.error = saved.error();
         result.outcome = CommitResult::WriteFailed;
         return result;
     }

@@ -43,7 +43,8 @@ bool SaveSettingsPage(CCorvaneApp& app, ISettingsSaveSteps& steps) {
 StartupSettings LoadStartupSettings(CCorvaneApp& app) {
     StartupSettings out;
     CCorvaneDoc doc;
-    if (!LoadSettingsFiles(app.dataFolder, doc, &out.error, &out.notes)) {
+    if (const Result<void> loaded = LoadSettingsFiles(app.dataFolder, doc, &out.notes); !loaded) {
+        out.error = loaded.error();
         out.loaded = false;
         std::error_code ec;
         for (const char* name : {kSettingsFileName, kTomlFileName}) {

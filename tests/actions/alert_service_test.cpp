@@ -15,6 +15,9 @@
 #include "engine/log_store.h"
 #include "engine/process_test_util.h"
 #include "smtp_test_peers.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 using namespace corvane::mailtest;
@@ -33,7 +36,7 @@ struct Service {
         settings.smtpSender = "corvane@example.com";
         std::string error;
         EXPECT_TRUE(Shell("mkdir -p " + folder));
-        EXPECT_TRUE(SaveSettings(folder, settings, &error)) << error;
+        EXPECT_TRUE(Worked(SaveSettings(folder, settings), error)) << error;
         std::ofstream(folder + "/corvane.toml") << toml;
         std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder,
                                         "CORVANE_SYSLOG_PORT=" + std::to_string(port)};

@@ -13,6 +13,9 @@
 #include "config/settings_file.h"
 #include "engine/process_test_util.h"
 #include "smtp_test_peers.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 using namespace corvane::mailtest;
@@ -39,7 +42,7 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
     doc.actions["Disk"] = action;
     std::string error;
     ASSERT_TRUE(Shell("mkdir -p " + folder));
-    ASSERT_TRUE(SaveSettings(folder, doc, &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettings(folder, doc), error)) << error;
 
     const int port = FreeUdpPort();
     const std::string log = top + "/stderr.txt";

@@ -17,6 +17,7 @@
 #include "config/settings_file.h"
 #include "engine/process_test_util.h"
 #include "support/local_socket.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -61,7 +62,7 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
     action.windowsEvent = "Error;Corvane test;got $message from $host;";
     doc.actions["alarm"] = action;
     std::string error;
-    ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFile(data + "/" + kSettingsFileName, doc), error)) << error;
 
     const int port = FreeUdpPort();
     const std::string stderrPath = (dir / "stderr.txt").string();
@@ -133,7 +134,7 @@ TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
     action.runCommand = recorder.program.string() + ";$date;;;;";
     doc.actions["when"] = action;
     std::string error;
-    ASSERT_TRUE(WriteSettingsFile(data + "/" + kSettingsFileName, doc, &error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFile(data + "/" + kSettingsFileName, doc), error)) << error;
 
     const int port = FreeUdpPort();
     const std::string stderrPath = (dir / "stderr.txt").string();

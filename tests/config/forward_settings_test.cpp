@@ -7,6 +7,9 @@
 #include "config/toml_file.h"
 #include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 namespace corvane {
 namespace {
@@ -39,7 +42,7 @@ TEST(ForwardSettings, WhatAnEntryMeans) {
         "port = 10514\nformat = \"rfc3164\"\n";
     TomlSettings settings;
     std::string error;
-    ASSERT_TRUE(ParseTomlSettings(text, settings, &error)) << error;
+    ASSERT_TRUE(Worked(ParseTomlSettings(text, settings), error)) << error;
     const std::vector<ForwardSpec> expected = {
         tls, Target("relay", ForwardProtocol::Relp, "10.0.0.9", 2514),
         Target("tier", ForwardProtocol::Tcp, "10.0.0.8", 514), old};
@@ -83,9 +86,11 @@ TEST(ForwardSettings, BadEntriesNameTheLineAndTheReason) {
     TomlSettings settings;
     std::string error;
     std::vector<std::string> notes;
-    ASSERT_TRUE(ParseTomlSettings(
-        "[[forward]]\nname = \"a\"\nprotocol = \"tcp\"\nhost = \"h\"\nca = \"x\"\ncolour = 1\n",
-        settings, &error, &notes));
+    ASSERT_TRUE(Worked(
+        ParseTomlSettings(
+            "[[forward]]\nname = \"a\"\nprotocol = \"tcp\"\nhost = \"h\"\nca = \"x\"\ncolour = 1\n",
+            settings, &notes),
+        error));
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NE(notes[0].find("unknown key \"colour\" in [[forward]]"), std::string::npos);
     EXPECT_NE(notes[1].find("\"ca\" applies to tls targets only"), std::string::npos);

@@ -2,6 +2,9 @@
 
 #include "archive_bytes.h"
 #include "config/archive_settings.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 namespace corvane {
 namespace {
@@ -49,7 +52,7 @@ TEST(SettingsArchive, OneIncludeFilterNamedX) {
 
     CCorvaneDoc back;
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(expected, back, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(expected, back), error)) << error;
     EXPECT_EQ(back, doc);
 }
 
@@ -78,7 +81,7 @@ TEST(SettingsArchive, TagsRunAcrossActionsAndBothFilterMaps) {
 
     CCorvaneDoc back;
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(b.s, back, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(b.s, back), error)) << error;
     EXPECT_EQ(back, doc);
 }
 
@@ -125,7 +128,7 @@ TEST(SettingsArchive, PopulatedRoundTrip) {
     const std::string bytes = WriteSettingsArchive(doc);
     CCorvaneDoc back;
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(bytes, back, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(bytes, back), error)) << error;
     EXPECT_EQ(back, doc);
     EXPECT_EQ(WriteSettingsArchive(back), bytes);
 }
@@ -171,7 +174,7 @@ TEST(SettingsArchive, OlderVersionsReadTheirLayout) {
         SCOPED_TRACE(c.bytes.substr(1, 3));
         CCorvaneDoc doc = before;
         std::string error;
-        ASSERT_TRUE(ReadSettingsArchive(c.bytes, doc, &error)) << error;
+        ASSERT_TRUE(Worked(ReadSettingsArchive(c.bytes, doc), error)) << error;
         CCorvaneDoc expected = Populated();
         expected.dateTimeFormat = before.dateTimeFormat;
         if (c.keepsSecurity) expected.smtpSecurity = before.smtpSecurity;
@@ -191,7 +194,7 @@ TEST(SettingsArchive, UnknownVersionsReadNothingElse) {
         b.T(version).Raw("\x01\x02 whatever follows is ignored");
         CCorvaneDoc doc = before;
         std::string error;
-        ASSERT_TRUE(ReadSettingsArchive(b.s, doc, &error)) << error;
+        ASSERT_TRUE(Worked(ReadSettingsArchive(b.s, doc), error)) << error;
         EXPECT_EQ(doc, before);
     }
 }
@@ -218,7 +221,7 @@ TEST(SettingsArchive, LaterTwinOfANameWins) {
                                   .s;
     CCorvaneDoc doc;
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(bytes, doc, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(bytes, doc), error)) << error;
     ASSERT_EQ(doc.includeFilters.size(), 1u);
     EXPECT_EQ(doc.includeFilters["dup"].message, "second");
 }
@@ -226,7 +229,8 @@ TEST(SettingsArchive, LaterTwinOfANameWins) {
 TEST(SettingsArchive, MapsAreReplacedNotMerged) {
     CCorvaneDoc doc = Populated();
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(WriteSettingsArchive(CCorvaneDoc{}), doc, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(WriteSettingsArchive(CCorvaneDoc{}), doc), error))
+        << error;
     EXPECT_EQ(doc, CCorvaneDoc{});
 }
 
@@ -253,7 +257,7 @@ TEST(SettingsArchive, ManyActionsUseTheLongTagForFilters) {
 
     CCorvaneDoc back;
     std::string error;
-    ASSERT_TRUE(ReadSettingsArchive(bytes, back, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsArchive(bytes, back), error)) << error;
     EXPECT_EQ(back, doc);
 }
 
@@ -270,7 +274,8 @@ TEST(SettingsArchive, EveryTruncationFailsAndChangesNothing) {
     for (size_t size = 0; size < bytes.size(); ++size) {
         CCorvaneDoc doc = start;
         std::string error;
-        ASSERT_FALSE(ReadSettingsArchive(std::string_view(bytes).substr(0, size), doc, &error))
+        ASSERT_FALSE(
+            Worked(ReadSettingsArchive(std::string_view(bytes).substr(0, size), doc), error))
             << "cut at " << size;
         ASSERT_NE(error.find("cut short"), std::string::npos) << error;
         ASSERT_EQ(doc, start) << "cut at " << size;
@@ -284,7 +289,7 @@ TEST(SettingsArchive, ErrorsSayWhatAndWhere) {
     bytes.replace(at, 11, "CBogusItems");
     CCorvaneDoc doc;
     std::string error;
-    EXPECT_FALSE(ReadSettingsArchive(bytes, doc, &error));
+    EXPECT_FALSE(Worked(ReadSettingsArchive(bytes, doc), error));
     EXPECT_NE(error.find("unknown class name \"CBogusItems\""), std::string::npos) << error;
     EXPECT_NE(error.find("the actions"), std::string::npos) << error;
 }

@@ -12,6 +12,9 @@
 
 #include "config/archive_settings.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 namespace corvane {
 namespace {
@@ -50,7 +53,7 @@ TEST(SettingsFile, FirstStartWritesTheDefaults) {
     TempDir dir;
     CCorvaneDoc doc;
     std::string error;
-    ASSERT_TRUE(OnNewDocument(dir.path(), doc, &error)) << error;
+    ASSERT_TRUE(Worked(OnNewDocument(dir.path(), doc), error)) << error;
     const std::string path = dir.path() + "/Corvane.ini";
     const std::string bytes = ReadFile(path);
     EXPECT_EQ(bytes.size(), 244u);
@@ -62,7 +65,7 @@ TEST(SettingsFile, FirstStartWritesTheDefaults) {
     // The next start reads what the first one wrote.
     CCorvaneDoc again;
     again.smtpPort = "changed";
-    ASSERT_TRUE(OnNewDocument(dir.path(), again, &error)) << error;
+    ASSERT_TRUE(Worked(OnNewDocument(dir.path(), again), error)) << error;
     EXPECT_EQ(again, CCorvaneDoc{});
     EXPECT_EQ(ReadFile(path), bytes);
 }
@@ -73,7 +76,7 @@ TEST(SettingsFile, FreshFileKeepsFieldsThatHaveNoDefault) {
     doc.smtpServer = "held";
     doc.smtpPort = "999";
     std::string error;
-    ASSERT_TRUE(OnNewDocument(dir.path(), doc, &error)) << error;
+    ASSERT_TRUE(Worked(OnNewDocument(dir.path(), doc), error)) << error;
     EXPECT_EQ(doc.smtpServer, "held");
     EXPECT_EQ(doc.smtpPort, "25");
 }
@@ -82,12 +85,12 @@ TEST(SettingsFile, SaveThenLoad) {
     TempDir dir;
     std::string error;
     const CCorvaneDoc saved = WithFilter();
-    ASSERT_TRUE(SaveSettings(dir.path(), saved, &error)) << error;
-    ASSERT_TRUE(SaveSettings(dir.path(), saved, &error)) << error;  // over an existing file
+    ASSERT_TRUE(Worked(SaveSettings(dir.path(), saved), error)) << error;
+    ASSERT_TRUE(Worked(SaveSettings(dir.path(), saved), error)) << error;  // over an existing file
     EXPECT_EQ(Mode(dir.path() + "/Corvane.ini"), 0660u);
     EXPECT_TRUE(Others(dir.path()).empty());
     CCorvaneDoc loaded;
-    ASSERT_TRUE(OnNewDocument(dir.path(), loaded, &error)) << error;
+    ASSERT_TRUE(Worked(OnNewDocument(dir.path(), loaded), error)) << error;
     EXPECT_EQ(loaded, saved);
 }
 
@@ -118,7 +121,7 @@ TEST(SettingsFile, FileThatCannotBeReadIsNeverOverwritten) {
         doc.dateTimeFormat = "before";
         const CCorvaneDoc before = doc;
         std::string error;
-        EXPECT_FALSE(OnNewDocument(dir.path(), doc, &error));
+        EXPECT_FALSE(Worked(OnNewDocument(dir.path(), doc), error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(doc, before);
@@ -126,7 +129,7 @@ TEST(SettingsFile, FileThatCannotBeReadIsNeverOverwritten) {
         EXPECT_TRUE(Others(dir.path()).empty());
 
         // A reload from it leaves the running settings as they were.
-        EXPECT_FALSE(ReadSettingsFile(path, doc, &error));
+        EXPECT_FALSE(Worked(ReadSettingsFile(path, doc), error));
         EXPECT_EQ(doc, before);
     }
 }
@@ -137,10 +140,10 @@ TEST(SettingsFile, PathThatIsNoFileIsReportedAndLeftAlone) {
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     CCorvaneDoc doc;
     std::string error;
-    EXPECT_FALSE(OnNewDocument(dir.path(), doc, &error));
+    EXPECT_FALSE(Worked(OnNewDocument(dir.path(), doc), error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-    EXPECT_FALSE(SaveSettings(dir.path(), doc, &error));
+    EXPECT_FALSE(Worked(SaveSettings(dir.path(), doc), error));
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_TRUE(Others(dir.path()).empty());
 }
@@ -148,7 +151,7 @@ TEST(SettingsFile, PathThatIsNoFileIsReportedAndLeftAlone) {
 TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(SaveSettings(dir.path(), WithFilter(), &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettings(dir.path(), WithFilter()), error)) << error;
     const std::string path = dir.path() + "/Corvane.ini";
     const std::string before = ReadFile(path);
 
@@ -161,7 +164,7 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveSettings(dir.path(), big, &error);
+    const bool saved = Worked(SaveSettings(dir.path(), big), error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 
@@ -174,10 +177,10 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
 TEST(SettingsFile, MissingFolderFailsToSave) {
     TempDir dir;
     std::string error;
-    EXPECT_FALSE(SaveSettings(dir.path() + "/absent", CCorvaneDoc{}, &error));
+    EXPECT_FALSE(Worked(SaveSettings(dir.path() + "/absent", CCorvaneDoc{}), error));
     EXPECT_FALSE(error.empty());
     CCorvaneDoc doc;
-    EXPECT_FALSE(OnNewDocument(dir.path() + "/absent", doc, &error));
+    EXPECT_FALSE(Worked(OnNewDocument(dir.path() + "/absent", doc), error));
     EXPECT_NE(error.find("absent"), std::string::npos) << error;
 }
 

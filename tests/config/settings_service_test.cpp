@@ -13,6 +13,7 @@
 #include "config/archive_settings.h"
 #include "config/settings_file.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
 
 namespace corvane {
 namespace {
@@ -133,9 +134,9 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     // An exclude filter added to the file takes effect on SIGHUP.
     CCorvaneDoc doc;
     std::string error;
-    ASSERT_TRUE(ReadSettingsFile(ini, doc, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsFile(ini, doc), error)) << error;
     doc.excludeFilters["noise"] = ExcludeMessages("noise*");
-    ASSERT_TRUE(WriteSettingsFile(ini, doc, &error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFile(ini, doc), error)) << error;
     ASSERT_TRUE(service.Reload(1)) << service.Stderr();
     EXPECT_TRUE(service.Says("settings reloaded from " + folder)) << service.Stderr();
     stored = SendAndSettle(sender, folder, {"<13>noise two", "<13>signal one"}, "signal one");
@@ -174,7 +175,7 @@ TEST(SettingsService, FirstStartReloadAndBrokenFile) {
     ASSERT_EQ(::unlink(ini.c_str()), 0);
     ASSERT_TRUE(service.Reload(4)) << service.Stderr();
     CCorvaneDoc rewritten;
-    ASSERT_TRUE(ReadSettingsFile(ini, rewritten, &error)) << error << service.Stderr();
+    ASSERT_TRUE(Worked(ReadSettingsFile(ini, rewritten), error)) << error << service.Stderr();
     CCorvaneDoc want;
     want.excludeFilters["noise"] = ExcludeMessages("noise*");
     EXPECT_EQ(ReadFile(ini), WriteSettingsArchive(want));
@@ -233,9 +234,9 @@ TEST(SettingsService, TomlFileIsReadWithCorvaneIniOrNotAtAll) {
 
     CCorvaneDoc doc;
     std::string error;
-    ASSERT_TRUE(ReadSettingsFile(ini, doc, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsFile(ini, doc), error)) << error;
     doc.excludeFilters["noise"] = ExcludeMessages("noise*");
-    ASSERT_TRUE(WriteSettingsFile(ini, doc, &error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFile(ini, doc), error)) << error;
     writeToml("[[listen]]\nprotocol = \"udp\"\naddress = \"somewhere\"\n");
     ASSERT_TRUE(service.Reload(1)) << service.Stderr();
     EXPECT_TRUE(service.Says("keeping the running settings: settings file " + toml +

@@ -7,6 +7,9 @@
 #include "config/toml_file.h"
 #include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 namespace corvane {
 namespace {
@@ -23,7 +26,7 @@ TEST(TomlAlerts, WhatTheRulesMean) {
     TomlSettings settings;
     std::string error;
     std::vector<std::string> notes;
-    ASSERT_TRUE(ParseTomlSettings(text, settings, &error, &notes)) << error;
+    ASSERT_TRUE(Worked(ParseTomlSettings(text, settings, &notes), error)) << error;
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(settings.silentHosts, (std::vector<SilentHostRule>{
                                         {"10.0.0.0/24", 15}, {"2001:db8::/64", 60}, {"*", 1440}}));

@@ -7,6 +7,7 @@
 
 #include "config/toml_file.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -17,7 +18,7 @@ TEST(TomlExample, ShippedFileIsDefaultsAndEveryEntryParses) {
     TomlSettings settings;
     std::string error;
     std::vector<std::string> notes;
-    ASSERT_TRUE(ParseTomlSettings(text, settings, &error, &notes)) << error;
+    ASSERT_TRUE(Worked(ParseTomlSettings(text, settings, &notes), error)) << error;
     EXPECT_EQ(settings, TomlSettings{});
 
     // "# key = value" and "# [[table]]" are the entries; other comments stay.
@@ -27,7 +28,8 @@ TEST(TomlExample, ShippedFileIsDefaultsAndEveryEntryParses) {
     for (std::string line; std::getline(lines, line);) {
         uncommented += (std::regex_match(line, entry) ? line.substr(2) : line) + "\n";
     }
-    ASSERT_TRUE(ParseTomlSettings(uncommented, settings, &error, &notes)) << error << uncommented;
+    ASSERT_TRUE(Worked(ParseTomlSettings(uncommented, settings, &notes), error))
+        << error << uncommented;
     EXPECT_TRUE(notes.empty()) << notes.front();
     ASSERT_EQ(settings.listen.size(), 4u);
     EXPECT_EQ(settings.listen[2].clientCertificates, ClientCertificates::Required);

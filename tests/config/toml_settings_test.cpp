@@ -12,6 +12,9 @@
 #include "config/toml_file.h"
 #include "config/toml_test_util.h"
 #include "engine/engine_test_util.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 namespace corvane {
 namespace {
@@ -76,7 +79,7 @@ TEST(TomlSettings, WhatAFileMeans) {
         TomlSettings settings;
         std::string error;
         std::vector<std::string> notes;
-        ASSERT_TRUE(ParseTomlSettings(c.text, settings, &error, &notes)) << error;
+        ASSERT_TRUE(Worked(ParseTomlSettings(c.text, settings, &notes), error)) << error;
         EXPECT_EQ(settings.listen, c.listen);
         EXPECT_TRUE(notes.empty()) << notes.front();
 
@@ -134,10 +137,12 @@ TEST(TomlSettings, WhatIsIgnoredIsNoted) {
     TomlSettings settings;
     std::string error;
     std::vector<std::string> notes;
-    ASSERT_TRUE(ParseTomlSettings(
-        "title = \"mine\"\n[[listen]]\nprotocol = \"udp\"\nprotcol = \"tcp\"\nkey = \"k\"\n"
-        "idle_timeout = 5\n[[forwrd]]\nhost = \"x\"\n",
-        settings, &error, &notes))
+    ASSERT_TRUE(Worked(
+        ParseTomlSettings(
+            "title = \"mine\"\n[[listen]]\nprotocol = \"udp\"\nprotcol = \"tcp\"\nkey = \"k\"\n"
+            "idle_timeout = 5\n[[forwrd]]\nhost = \"x\"\n",
+            settings, &notes),
+        error))
         << error;
     EXPECT_EQ(settings.listen, std::vector<ListenSpec>{ListenAt(ListenProtocol::Udp, "::", 514)});
     const std::vector<std::string> expected = {
@@ -245,7 +250,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     std::vector<std::string> notes;
 
     // Start: no corvane.toml is the defaults, and Corvane.ini is made.
-    ASSERT_TRUE(LoadSettingsFiles(dir.path(), doc, &error, &notes)) << error;
+    ASSERT_TRUE(Worked(LoadSettingsFiles(dir.path(), doc, &notes), error)) << error;
     EXPECT_EQ(doc, CCorvaneDoc{});
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Corvane.ini"));
     EXPECT_FALSE(std::filesystem::exists(toml));
@@ -254,7 +259,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     testing::WriteFile(toml, "\n[[listen]]\nprotocol = \"smtp\"\n");
     CCorvaneDoc start;
     start.smtpServer = "untouched";
-    EXPECT_FALSE(LoadSettingsFiles(dir.path(), start, &error));
+    EXPECT_FALSE(Worked(LoadSettingsFiles(dir.path(), start), error));
     EXPECT_EQ(error, "settings file " + toml +
                          ", line 3: unknown protocol \"smtp\": use \"udp\", "
                          "\"tcp\", \"tls\" or \"relp\"");
@@ -264,15 +269,15 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     CCorvaneDoc running;
     CCorvaneDoc edited = running;
     edited.excludeFilters["x"] = CFilterItem{};
-    ASSERT_TRUE(SaveSettings(dir.path(), edited, &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettings(dir.path(), edited), error)) << error;
     CCorvaneDoc next;
     next.smtpServer = "untouched";
-    EXPECT_FALSE(ReloadSettingsFiles(dir.path(), running, next, &error));
+    EXPECT_FALSE(Worked(ReloadSettingsFiles(dir.path(), running, next), error));
     EXPECT_EQ(next.smtpServer, "untouched");
 
     // Both good: both apply.
     testing::WriteFile(toml, "[[listen]]\nprotocol = \"tcp\"\nport = 1514\nnew_key = 1\n");
-    ASSERT_TRUE(ReloadSettingsFiles(dir.path(), running, next, &error, &notes)) << error;
+    ASSERT_TRUE(Worked(ReloadSettingsFiles(dir.path(), running, next, &notes), error)) << error;
     EXPECT_EQ(next.excludeFilters, edited.excludeFilters);
     EXPECT_EQ(next.toml.listen, std::vector<ListenSpec>{ListenAt(ListenProtocol::Tcp, "::", 1514)});
     ASSERT_EQ(notes.size(), 1u);
@@ -284,7 +289,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
                        "\x03"
                        "4.7");
     CCorvaneDoc kept;
-    EXPECT_FALSE(ReloadSettingsFiles(dir.path(), running, kept, &error));
+    EXPECT_FALSE(Worked(ReloadSettingsFiles(dir.path(), running, kept), error));
     EXPECT_NE(error.find(dir.path() + "/Corvane.ini: the file is cut short"), std::string::npos)
         << error;
     EXPECT_EQ(kept, CCorvaneDoc{});
@@ -294,12 +299,12 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     CCorvaneDoc saved = next;
     saved.smtpServer = "mail.example.net";
     const std::string tomlText = ReadFile(toml);
-    ASSERT_TRUE(SaveSettingsFiles(dir.path(), before, saved, &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettingsFiles(dir.path(), before, saved), error)) << error;
     EXPECT_EQ(ReadFile(toml), tomlText);
     saved.toml.listen.clear();
-    ASSERT_TRUE(SaveSettingsFiles(dir.path(), before, saved, &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettingsFiles(dir.path(), before, saved), error)) << error;
     CCorvaneDoc reread;
-    ASSERT_TRUE(ReloadSettingsFiles(dir.path(), CCorvaneDoc{}, reread, &error)) << error;
+    ASSERT_TRUE(Worked(ReloadSettingsFiles(dir.path(), CCorvaneDoc{}, reread), error)) << error;
     EXPECT_EQ(reread, saved);
 }
 

@@ -12,6 +12,7 @@
 
 #include "config/toml_file.h"
 #include "support/files.h"
+#include "support/result.h"
 
 namespace corvane::testing {
 
@@ -22,7 +23,7 @@ inline void ExpectRefused(std::string_view text, std::string_view reason,
     SCOPED_TRACE(text);
     const TomlSettings before = settings;
     std::string error;
-    EXPECT_FALSE(ParseTomlSettings(text, settings, &error));
+    EXPECT_FALSE(Worked(ParseTomlSettings(text, settings), error));
     EXPECT_NE(error.find(reason), std::string::npos) << error;
     EXPECT_EQ(settings, before);
 }
@@ -31,7 +32,7 @@ inline void ExpectRefused(std::string_view text, std::string_view reason,
 inline void ExpectReadsBack(const TomlSettings& settings) {
     TomlSettings back;
     std::string error;
-    ASSERT_TRUE(ParseTomlSettings(FormatTomlSettings(settings), back, &error)) << error;
+    ASSERT_TRUE(Worked(ParseTomlSettings(FormatTomlSettings(settings), back), error)) << error;
     EXPECT_EQ(back, settings);
 }
 
@@ -46,16 +47,16 @@ public:
     TomlSettings Read(std::vector<std::string>* notes = nullptr) const {
         TomlSettings settings;
         std::string error;
-        EXPECT_TRUE(ReadTomlFile(Path(), settings, &error, notes)) << error;
+        EXPECT_TRUE(Worked(ReadTomlFile(Path(), settings, notes), error)) << error;
         return settings;
     }
     // Without `error`, a refusal fails the test.
     bool Save(const TomlSettings& before, const TomlSettings& after, TomlSettings* onDisk = nullptr,
               std::string* error = nullptr) const {
-        std::string why;
-        const bool ok = SaveTomlChanges(Path(), before, after, onDisk, error ? error : &why);
-        if (!ok && !error) ADD_FAILURE() << why;
-        return ok;
+        const Result<void> saved = SaveTomlChanges(Path(), before, after, onDisk);
+        if (error) *error = saved.error();
+        if (!saved && !error) ADD_FAILURE() << saved.error();
+        return saved.ok();
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;

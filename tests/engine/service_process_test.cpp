@@ -10,6 +10,7 @@
 #include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -152,7 +153,7 @@ TEST(ServiceProcess, FiltersFromTheSettingsFileAndItsReload) {
     doc.excludeFilters["noise"].message = "*noise*";
     std::string error;
     const std::string ini = dir.path() + "/" + kSettingsFileName;
-    if (!WriteSettingsFile(ini, doc, &error)) GTEST_SKIP() << "settings file: " << error;
+    if (!Worked(WriteSettingsFile(ini, doc), error)) GTEST_SKIP() << "settings file: " << error;
 
     const int port = FreeUdpPort();
     Service service(dir.path(), port);
@@ -162,7 +163,7 @@ TEST(ServiceProcess, FiltersFromTheSettingsFileAndItsReload) {
     sender.Send("<13>signal one");
     ASSERT_TRUE(WaitFor([&] { return CountLines(ReadAllLogs(dir.path())) == 1; }));
 
-    ASSERT_TRUE(WriteSettingsFile(ini, CCorvaneDoc{}, &error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFile(ini, CCorvaneDoc{}), error)) << error;
     ::kill(service.pid(), SIGHUP);
     ASSERT_TRUE(WaitFor([&] { return service.Stderr().find("reload") != std::string::npos; }))
         << service.Stderr();

@@ -8,6 +8,9 @@
 #include "db_test_target.h"
 #include "export/file_export.h"
 #include "host/host_test_util.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 using corvane::testing::FreeUdpPort;
@@ -75,7 +78,7 @@ protected:
     void RunService(CCorvaneDoc doc, const std::function<bool(const Expected&)>& exported) {
         doc.dateTimeFormat = kPattern;
         std::string error;
-        ASSERT_TRUE(WriteSettingsFile(data_ + "/Corvane.ini", doc, &error)) << error;
+        ASSERT_TRUE(Worked(WriteSettingsFile(data_ + "/Corvane.ini", doc), error)) << error;
         const int port = FreeUdpPort();
         Program service = ServiceProgram(data_, port, dir_.path() + "/stderr", {{"TZ", "UTC"}});
         ASSERT_TRUE(service.Spawn());

@@ -14,6 +14,7 @@
 #include "forward/forward_state.h"
 #include "forward/rsyslog_peer.h"
 #include "forward/service_process.h"
+#include "support/result.h"
 
 namespace corvane::forward {
 namespace {
@@ -52,7 +53,7 @@ TEST(ForwardService, TheServiceForwardsWhatItsFiltersPassAndLosesNothingAcrossCr
     doc.includeFilters["Errors"] = errors;
     doc.includeFilters["Everything"] = CFilterItem{};
     std::string error;
-    ASSERT_TRUE(SaveSettings(folder, doc, &error)) << error;
+    ASSERT_TRUE(Worked(SaveSettings(folder, doc), error)) << error;
     std::ofstream(folder + "/corvane.toml")
         << "[[forward]]\nname = \"errors to relp\"\nprotocol = \"relp\"\nhost = \"127.0.0.1\"\n"
         << "port = " << relpTier.port() << "\nfilter = \"Errors\"\n"

@@ -13,14 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvane::CCorvaneDoc doc;
     doc.dateTimeFormat = "kept";
     const corvane::CCorvaneDoc before = doc;
-    std::string error;
-    if (!corvane::ReadSettingsArchive(bytes, doc, &error)) {
-        if (error.empty() || !(doc == before)) std::abort();
+    if (const auto read = corvane::ReadSettingsArchive(bytes, doc); !read) {
+        if (read.error().empty() || !(doc == before)) std::abort();
         return 0;
     }
     const std::string written = corvane::WriteSettingsArchive(doc);
     corvane::CCorvaneDoc back;
-    if (!corvane::ReadSettingsArchive(written, back, &error)) std::abort();
+    if (!corvane::ReadSettingsArchive(written, back)) std::abort();
     if (!(back == doc)) std::abort();
     if (corvane::WriteSettingsArchive(back) != written) std::abort();
     return 0;

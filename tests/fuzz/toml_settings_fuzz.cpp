@@ -13,14 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvane::TomlSettings settings;
     settings.listen.emplace_back();
     const corvane::TomlSettings before = settings;
-    std::string error;
-    if (!corvane::ParseTomlSettings(text, settings, &error)) {
-        if (error.empty() || !(settings == before)) std::abort();
+    if (const auto parsed = corvane::ParseTomlSettings(text, settings); !parsed) {
+        if (parsed.error().empty() || !(settings == before)) std::abort();
         return 0;
     }
     const std::string written = corvane::FormatTomlSettings(settings);
     corvane::TomlSettings back;
-    if (!corvane::ParseTomlSettings(written, back, &error)) std::abort();
+    if (!corvane::ParseTomlSettings(written, back)) std::abort();
     if (!(back == settings)) std::abort();
     if (corvane::FormatTomlSettings(back) != written) std::abort();
     return 0;

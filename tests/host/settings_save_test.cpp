@@ -54,7 +54,7 @@ TEST(SettingsSave, StepsRunInOrderAndRefreshOnlyForDisplayChanges) {
     EXPECT_TRUE(SaveSettingsPage(*rig.app, steps));
     EXPECT_EQ(steps.log, (Log{"busy", "page", "idle", "commit saved", "applied"}));
     CCorvaneDoc read;
-    ASSERT_TRUE(ReadSettingsFile(rig.dir.path() + "/Corvane.ini", read, nullptr));
+    ASSERT_TRUE(ReadSettingsFile(rig.dir.path() + "/Corvane.ini", read));
     EXPECT_EQ(read.hostsDisplay, 1);
     EXPECT_EQ(rig.app->settings.Get()->hostsDisplay, 1);
 

@@ -112,7 +112,7 @@ TEST(SettingsCommit, WritesPublishesAndAsksTheRunningServiceToReload) {
     EXPECT_EQ(r.outcome, CommitResult::Saved);
     EXPECT_EQ(rig.app->settings.Get()->hostsDisplay, 1);
     CCorvaneDoc read;
-    ASSERT_TRUE(ReadSettingsFile(rig.dir.path() + "/Corvane.ini", read, nullptr));
+    ASSERT_TRUE(ReadSettingsFile(rig.dir.path() + "/Corvane.ini", read));
     EXPECT_EQ(read.hostsDisplay, 1);
     EXPECT_EQ(rig.service.calls, (std::vector<std::string>{"reload"}));
 

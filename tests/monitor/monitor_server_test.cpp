@@ -135,7 +135,7 @@ TEST(MonitorServer, RealEngineFeedsRowsCountersBannerAndPopupQueue) {
     CCorvaneDoc engineSettings;
     engineSettings.removalAge.fill(1);
     engineSettings.removalUnit.fill(kUnitMinutes);
-    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings, nullptr));
+    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings));
     const long old = static_cast<long>(std::time(nullptr)) - 7200;
     const EventRecord stale{std::to_string(old), "User.Warning", "10.9.9.9", "old, with comma"};
     {
@@ -288,7 +288,7 @@ TEST(MonitorServer, TheEngineTellsHowManyEventsItsExcludeFiltersDroppedToday) {
     CCorvaneDoc engineSettings;
     engineSettings.excludeFilters["debug"] = {"255.255.255.255", "32", "nothing", "Debug",
                                               "nothing"};
-    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings, nullptr));
+    ASSERT_TRUE(WriteSettingsFile(f.dir.path() + "/Corvane.ini", engineSettings));
     ASSERT_TRUE(f.Start());
     const int port = FreeUdpPort();
     EngineProcess engine(f.dir.path(), port);

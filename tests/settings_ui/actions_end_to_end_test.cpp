@@ -22,6 +22,9 @@
 #include "settings_ui/apply_footer.h"
 #include "settings_ui/apply_messages.h"
 #include "settings_ui/modal_steps.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 using namespace corvane::uitest;
@@ -41,7 +44,7 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     app.serviceControl = &service;
     CCorvaneDoc doc;
     std::string error;
-    ASSERT_TRUE(OnNewDocument(app.dataFolder, doc, &error)) << error;
+    ASSERT_TRUE(Worked(OnNewDocument(app.dataFolder, doc), error)) << error;
     app.settings.Replace(doc);
     mailtest::AiosmtpdServer smtp({});
     const std::string exportDir = dir.path() + "/export";
@@ -108,7 +111,7 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     EXPECT_EQ(app.settings.Get()->actions.count("Disk alarm"), 1u);
 
     CCorvaneDoc onDisk;
-    ASSERT_TRUE(ReadSettingsFile(app.dataFolder + "/Corvane.ini", onDisk, &error)) << error;
+    ASSERT_TRUE(Worked(ReadSettingsFile(app.dataFolder + "/Corvane.ini", onDisk), error)) << error;
     EXPECT_EQ(onDisk, *app.settings.Get());
 
     corvane::testing::UdpSender(port).Send("<10>host1 app: disk nearly full");

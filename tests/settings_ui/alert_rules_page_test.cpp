@@ -19,6 +19,7 @@
 #include "settings_ui/apply_footer.h"
 #include "settings_ui/modal_steps.h"
 #include "settings_ui_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -28,7 +29,7 @@ namespace {
 TomlSettings TomlOnDisk(const Window& w) {
     TomlSettings settings;
     std::string error;
-    EXPECT_TRUE(ReadTomlFile(w.dir.path() + "/corvane.toml", settings, &error)) << error;
+    EXPECT_TRUE(Worked(ReadTomlFile(w.dir.path() + "/corvane.toml", settings), error)) << error;
     return settings;
 }
 

@@ -24,6 +24,9 @@
 #include "settings_ui/modal_steps.h"
 #include "settings_ui/property_sheet.h"
 #include "settings_ui/secret_input.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 using namespace corvane::uitest;
@@ -51,13 +54,13 @@ struct MailFixture {
     }
     void Store(const CCorvaneDoc& doc) {
         std::string error;
-        ASSERT_TRUE(SaveSettings(app.dataFolder, doc, &error)) << error;
+        ASSERT_TRUE(Worked(SaveSettings(app.dataFolder, doc), error)) << error;
         app.settings.Replace(doc);
     }
     CCorvaneDoc OnDisk() {
         CCorvaneDoc doc;
         std::string error;
-        EXPECT_TRUE(ReadSettingsFile(app.dataFolder + "/Corvane.ini", doc, &error)) << error;
+        EXPECT_TRUE(Worked(ReadSettingsFile(app.dataFolder + "/Corvane.ini", doc), error)) << error;
         return doc;
     }
     CCorvaneApp app;

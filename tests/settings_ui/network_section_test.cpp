@@ -17,6 +17,7 @@
 #include "monitor/ui/home_page.h"
 #include "settings_ui/apply_footer.h"
 #include "settings_ui_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -105,7 +106,7 @@ TEST(NetworkSection, ListenersAreSavedAndTheRunningEngineFollows) {
     dynamic_cast<CSyslogToolsFooter*>(w.frame->View()->Footer())->SaveButton()->click();
 
     TomlSettings onDisk;
-    ASSERT_TRUE(ReadTomlFile(w.dir.path() + "/corvane.toml", onDisk, &error)) << error;
+    ASSERT_TRUE(Worked(ReadTomlFile(w.dir.path() + "/corvane.toml", onDisk), error)) << error;
     ASSERT_EQ(onDisk.listen.size(), 3u);
     EXPECT_EQ(onDisk.listen[1].port, newTcp);
     EXPECT_EQ(onDisk.listen[2].port, held.port);

@@ -30,7 +30,7 @@ struct Window : AppRig {
 
     explicit Window(const CCorvaneDoc& stored = {}, bool writeFile = true) {
         EnsureApp();
-        if (writeFile) SaveSettings(app->dataFolder, stored, nullptr);
+        if (writeFile) (void)SaveSettings(app->dataFolder, stored);
         app->settings.Replace(stored);
         SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) {
             messages.push_back(text.toStdString());
@@ -50,7 +50,7 @@ struct Window : AppRig {
     std::string FileBytes() const { return ReadFile(SettingsPath()); }
     CCorvaneDoc FileSettings() const {
         CCorvaneDoc doc;
-        ReadSettingsFile(SettingsPath(), doc, nullptr);
+        (void)ReadSettingsFile(SettingsPath(), doc);
         return doc;
     }
     template <typename T>
