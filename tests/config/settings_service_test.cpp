@@ -26,36 +26,25 @@ class ServiceProcess {
 public:
     ServiceProcess(const std::string& top, std::string folder)
         : folder_(std::move(folder)), stderr_(top + "/stderr.txt"), port_(FreeUdpPort()) {}
-    ~ServiceProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
 
     bool Spawn() {
-        pid_ = SpawnService(
+        return process_.Start(ServiceOptions(
             {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-            stderr_);
-        return pid_ > 0;
+            stderr_));
     }
     // Ready once it says it receives.
     bool StartReceiving() {
         return Spawn() && WaitFor([&] { return Says("receiving syslog") || Exited(); }) &&
                !Exited();
     }
-    bool Exited() {
-        if (pid_ <= 0) return true;
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
-        return pid_ <= 0;
-    }
+    bool Exited() { return process_.Exited(); }
     int WaitExit() {
         EXPECT_TRUE(WaitFor([&] { return Exited(); }));
-        return status_;
+        return process_.status();
     }
     // Sends SIGHUP and waits for the n-th report of a reload.
     bool Reload(int n) {
-        ::kill(pid_, SIGHUP);
+        process_.Signal(SIGHUP);
         return WaitFor([&] { return Reloads() == n; });
     }
     int Reloads() const {
@@ -74,8 +63,7 @@ public:
 private:
     std::string folder_, stderr_;
     int port_;
-    pid_t pid_ = -1;
-    int status_ = -1;
+    ChildProcess process_;
 };
 
 // An exclude filter fires on any one condition, so every other condition is

@@ -37,25 +37,22 @@ public:
     VirtualDisplay() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        pid_ = corvane::testing::SpawnProcess(
-            {.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24",
-                      "-nolisten", "tcp", "-noreset"},
-             .stderrPath = "/dev/null",
-             .closeFds = {fds[0]}});
+        process_.Start({.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1280x900x24", "-nolisten", "tcp", "-noreset"},
+                        .stderrPath = "/dev/null",
+                        .closeFds = {fds[0]}});
         ::close(fds[1]);
         std::string number;
         char c;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (process_.pid() > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
         if (!number.empty()) display_ = ":" + number;
     }
-    ~VirtualDisplay() {
-        if (pid_ > 0) corvane::testing::StopProcess(pid_);
-    }
+    ~VirtualDisplay() { process_.Stop(); }
     const std::string& Name() const { return display_; }
 
 private:
-    pid_t pid_ = -1;
+    corvane::testing::ChildProcess process_;
     std::string display_;
 };
 

@@ -23,53 +23,35 @@ public:
     Service(const std::string& top, const std::string& folder, int port)
         : folder_(folder), stderr_(top + "/stderr.txt"), port_(port) {}
     Service(const std::string& folder, int port) : Service(folder, folder, port) {}
-    ~Service() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
 
     bool Spawn() {
-        pid_ = SpawnService(
+        return process_.Start(ServiceOptions(
             {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-            StderrPath());
-        return pid_ > 0;
+            StderrPath()));
     }
     // Started and listening: the port is bound by the program.
     bool StartListening() {
         return Spawn() && WaitFor([&] { return UdpPortTaken(port_) || Exited(); }) && !Exited();
     }
-    bool Exited() {
-        if (pid_ <= 0) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-            pid_ = -1;
-            return true;
-        }
-        return false;
-    }
+    bool Exited() { return process_.Exited(); }
     // Sends the signal and waits for the program to end; its exit status.
     int StopWith(int sig) {
-        ::kill(pid_, sig);
-        EXPECT_TRUE(WaitFor([&] { return Exited(); }));
-        return status_;
+        process_.Signal(sig);
+        return WaitExit();
     }
     int WaitExit() {
         EXPECT_TRUE(WaitFor([&] { return Exited(); }));
-        return status_;
+        return process_.status();
     }
     std::string Stderr() const { return ReadFile(StderrPath()); }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
 
 private:
     const std::string& StderrPath() const { return stderr_; }
     std::string folder_;
     std::string stderr_;
     int port_;
-    pid_t pid_ = -1;
-    int status_ = -1;
+    ChildProcess process_;
 };
 
 }  // namespace

@@ -78,52 +78,32 @@ Rsyslog Rsyslog::RelpSender(const std::string& dir, int port, const std::string&
     return r;
 }
 
-Rsyslog::Rsyslog(Rsyslog&& o) noexcept
-    : dir_(std::move(o.dir_)),
-      config_(std::move(o.config_)),
-      output_(std::move(o.output_)),
-      port_(o.port_),
-      listens_(o.listens_),
-      pid_(o.pid_) {
-    o.pid_ = -1;
-}
-
-Rsyslog::~Rsyslog() {
-    Stop();
-}
-
 bool Rsyslog::Start() {
-    if (pid_ > 0) return true;
+    if (process_.pid() > 0) return true;
     const std::string pidFile = dir_ + "/rsyslog.pid";
     std::filesystem::remove(pidFile);
-    pid_ = SpawnProcess({.argv = {"/usr/sbin/rsyslogd", "-n", "-f", config_, "-i", pidFile},
+    if (!process_.Start({.argv = {"/usr/sbin/rsyslogd", "-n", "-f", config_, "-i", pidFile},
                          .stdoutPath = dir_ + "/rsyslog.err",
                          .appendOutput = true,
-                         .stderrToStdout = true});
-    if (pid_ < 0) return false;
+                         .stderrToStdout = true})) {
+        return false;
+    }
     if (!listens_) return true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         if (TcpListening(port_)) return true;
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
+        if (process_.Exited()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
 void Rsyslog::Stop() {
-    if (pid_ <= 0) return;
-    StopProcess(pid_, std::chrono::seconds(20));
-    pid_ = -1;
+    process_.Stop(std::chrono::seconds(20));
 }
 
 void Rsyslog::Kill() {
-    if (pid_ <= 0) return;
-    KillProcess(pid_);
-    pid_ = -1;
+    process_.Kill();
 }
 
 std::vector<std::string> Rsyslog::Received() const {

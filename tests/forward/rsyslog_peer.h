@@ -11,6 +11,7 @@
 
 #include "support/certificates.h"
 #include "support/net.h"
+#include "support/process.h"
 
 namespace corvane::testing {
 
@@ -23,8 +24,8 @@ public:
     // A sender: every line appended to `inputFile` goes to 127.0.0.1:port
     // over RELP (omrelp with a queue saved on shutdown in its work folder).
     static Rsyslog RelpSender(const std::string& dir, int port, const std::string& inputFile);
-    Rsyslog(Rsyslog&& other) noexcept;
-    ~Rsyslog();
+    Rsyslog(Rsyslog&& other) noexcept = default;
+    ~Rsyslog() { Stop(); }
 
     bool Start();  // true when it runs (and, for receivers, listens)
     void Stop();   // SIGTERM, waits
@@ -39,7 +40,7 @@ private:
     std::string dir_, config_, output_;
     int port_ = 0;
     bool listens_ = true;
-    pid_t pid_ = -1;
+    ChildProcess process_;
 };
 
 }  // namespace corvane::testing

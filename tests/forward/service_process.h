@@ -15,31 +15,25 @@ namespace corvane::testing {
 class Service {
 public:
     Service(std::string folder, int port) : folder_(std::move(folder)), port_(port) {}
-    ~Service() { Kill(); }
     bool Start() {
-        pid_ = SpawnService(
-            {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
-            folder_ + "/../stderr.txt");
         // Listening once a datagram is stored.
-        return pid_ > 0 && WaitFor(
-                               [&] {
-                                   SendDatagram(port_, "<14>probe");
-                                   return ReadAllLogs(folder_).find("probe") != std::string::npos;
-                               },
-                               std::chrono::seconds(20));
+        return process_.Start(ServiceOptions(
+                   {"CORVANE_DATA_DIR=" + folder_, "CORVANE_SYSLOG_PORT=" + std::to_string(port_)},
+                   folder_ + "/../stderr.txt")) &&
+               WaitFor(
+                   [&] {
+                       SendDatagram(port_, "<14>probe");
+                       return ReadAllLogs(folder_).find("probe") != std::string::npos;
+                   },
+                   std::chrono::seconds(20));
     }
-    void Kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    void Kill() { process_.Kill(); }
     std::string Stderr() const { return ReadFile(folder_ + "/../stderr.txt"); }
 
 private:
     std::string folder_;
     int port_;
-    pid_t pid_ = -1;
+    ChildProcess process_;
 };
 
 }  // namespace corvane::testing

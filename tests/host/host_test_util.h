@@ -22,46 +22,30 @@ public:
     Program(std::vector<std::string> args, std::map<std::string, std::string> env,
             std::string stderrPath)
         : args_(std::move(args)), env_(std::move(env)), stderr_(std::move(stderrPath)) {}
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
 
     bool Spawn() {
         std::vector<std::string> env;
         for (const auto& [name, value] : env_) env.push_back(name + "=" + value);
         std::vector<std::string> argv = {CORVANE_BINARY};
         argv.insert(argv.end(), args_.begin(), args_.end());
-        pid_ = SpawnProcess({.argv = argv, .env = env, .stderrPath = stderr_});
-        return pid_ > 0;
+        return process_.Start({.argv = argv, .env = env, .stderrPath = stderr_});
     }
-    bool Exited() {
-        if (pid_ <= 0) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = status;
-            pid_ = -1;
-            return true;
-        }
-        return false;
-    }
+    bool Exited() { return process_.Exited(); }
     // Exit code once ended within the limit; -1 when killed by a signal, -2 still running.
     int WaitExit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         if (!WaitFor([&] { return Exited(); }, limit)) return -2;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+        const int status = process_.status();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    void Signal(int sig) { ::kill(pid_, sig); }
-    pid_t pid() const { return pid_; }
+    void Signal(int sig) { process_.Signal(sig); }
+    pid_t pid() const { return process_.pid(); }
     std::string Stderr() const { return ReadFile(stderr_); }
 
 private:
     std::vector<std::string> args_;
     std::map<std::string, std::string> env_;
     std::string stderr_;
-    pid_t pid_ = -1;
-    int status_ = 0;
+    ChildProcess process_;
 };
 
 // A folder of firewall-cmd and ufw stand-ins that report no active firewall:

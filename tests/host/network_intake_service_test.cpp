@@ -45,18 +45,15 @@ public:
             << "       template=\"RSYSLOG_SyslogProtocol23Format\")\n";
         const std::vector<std::string> args = {"rsyslogd",          "-n", "-f",
                                                d + "/rsyslog.conf", "-i", d + "/rsyslog.pid"};
-        pid_ =
-            SpawnProcess({.argv = args, .stdoutPath = d + "/rsyslog.log", .stderrToStdout = true});
+        process_.Start({.argv = args, .stdoutPath = d + "/rsyslog.log", .stderrToStdout = true});
     }
-    ~RsyslogTlsForwarder() {
-        if (pid_ > 0) StopProcess(pid_);
-    }
-    bool running() const { return pid_ > 0; }
+    ~RsyslogTlsForwarder() { process_.Stop(); }
+    bool running() const { return process_.pid() > 0; }
     std::string Log() const { return ReadFile(dir_.path() + "/rsyslog.log"); }
 
 private:
     TempDir dir_;
-    pid_t pid_ = -1;
+    ChildProcess process_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -113,6 +114,57 @@ inline void StopProcess(pid_t pid, std::chrono::milliseconds grace = std::chrono
     ::kill(pid, SIGTERM);
     if (!WaitProcess(pid, grace)) KillProcess(pid);
 }
+
+// A process a test started. Whatever still runs when it goes is killed, as
+// in a crash, and reaped.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { Kill(); }
+    ChildProcess(ChildProcess&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
+    ChildProcess& operator=(ChildProcess&&) = delete;
+
+    bool Start(const SpawnOptions& options) {
+        Kill();
+        pid_ = SpawnProcess(options);
+        status_ = -1;
+        return pid_ > 0;
+    }
+    // True once it has ended (or never ran); then status() is its wait status.
+    bool Exited() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = status;
+        pid_ = -1;
+        return true;
+    }
+    int status() const { return status_; }  // -1 until it ended by itself
+    void Signal(int sig) const {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+    // SIGTERM, and SIGKILL when it has not ended within `grace`.
+    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(20)) {
+        if (pid_ <= 0) return;
+        Signal(SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + grace;
+        while (!Exited() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Kill();
+    }
+    void Kill() {
+        if (pid_ <= 0) return;
+        KillProcess(pid_);
+        pid_ = -1;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
 
 // Runs a program and waits; true when it exits with 0. Output goes to `log`.
 inline bool RunProgram(const std::vector<std::string>& args, const std::string& log = "/dev/null",
