@@ -205,9 +205,8 @@ int main(int argc, char** argv) {
 
     // 20,000 "Add:" per second for 10 s from an engine-side client over monitor.sock.
     CSyslogScanThread server(app, model, MonitorSocketPath(dir), app.monitorStop);
-    std::string error;
-    if (!server.Start(&error)) {
-        std::printf("monitor server: %s\n", error.c_str());
+    if (const Result<void> started = server.Start(); !started) {
+        std::printf("monitor server: %s\n", started.error().c_str());
         return 1;
     }
     std::atomic<int> sent{0};

@@ -12,7 +12,7 @@ CCorvaneApp::CCorvaneApp(RunMode mode)
 
 CCorvaneApp::~CCorvaneApp() = default;
 
-bool CCorvaneApp::StartEngineThread(std::string* error) {
+Result<void> CCorvaneApp::StartEngineThread() {
     if (!engine_) {
         engine_ = std::make_unique<EngineRunner>(*this);
         engine_->onHandedOver = [this] {
@@ -27,7 +27,7 @@ bool CCorvaneApp::StartEngineThread(std::string* error) {
     }
     const auto role = runMode == RunMode::Service ? platform::EngineRole::Service
                                                   : platform::EngineRole::Interface;
-    return engine_->Start(role, error);
+    return engine_->Start(role);
 }
 
 bool CCorvaneApp::StopEngineThread(int waitMs) {

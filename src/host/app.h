@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "config/settings_store.h"
 #include "engine/event_record.h"
 #include "host/run_mode.h"
@@ -33,9 +34,9 @@ public:
 
     // Starts this process's engine: takes the data folder's engine lock (a
     // service start asks an interface's engine to hand over), binds the port
-    // and runs the receiver with the hooks of BuildEngineContext. False with
+    // and runs the receiver with the hooks of BuildEngineContext. Fails with
     // the reason when another engine runs or the port cannot be bound.
-    bool StartEngineThread(std::string* error = nullptr);
+    Result<void> StartEngineThread();
     // Signals engineStop and waits up to waitMs for the current batch to end.
     bool StopEngineThread(int waitMs);
     bool EngineRunning() const;

@@ -10,11 +10,10 @@ std::string EngineKeeper::Ensure() {
         problem_.clear();
         return problem_;
     }
-    std::string error;
-    if (app_.StartEngineThread(&error)) {
+    if (const Result<void> started = app_.StartEngineThread(); started) {
         problem_.clear();
     } else {
-        problem_ = "Not running: " + error;
+        problem_ = "Not running: " + started.error();
     }
     return problem_;
 }

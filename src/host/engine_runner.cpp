@@ -42,18 +42,15 @@ std::string EngineRunner::ListenerProblems() const {
     return problems_;
 }
 
-bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
-    if (Running() && !app_.engineStop.IsSet()) return true;
+Result<void> EngineRunner::Start(platform::EngineRole role) {
+    if (Running() && !app_.engineStop.IsSet()) return {};
     if (watcher_.joinable()) watcher_.join();  // an engine that is ending finishes first
     app_.engineStop.Reset();
 
     const Result<void> locked = role == platform::EngineRole::Service
                                     ? lock_.AcquireTakingOver(role, kHandOverMs)
                                     : lock_.TryAcquire(role);
-    if (!locked) {
-        if (error) *error = locked.error();
-        return false;
-    }
+    if (!locked) return locked;
 
     wiring_ = BuildEngineContext(app_);
     if (app_.adjustEngine) app_.adjustEngine(*wiring_);
@@ -69,11 +66,12 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
         if (onListenersChanged) onListenersChanged();
     };
     engine_ = std::make_unique<CSyslogThread>(wiring_->context);
-    if (!engine_->Start(error)) {
+    std::string why;
+    if (!engine_->Start(&why)) {
         engine_.reset();
         wiring_.reset();
         lock_.Release();
-        return false;
+        return Fail(why);
     }
     {
         std::lock_guard lock(mutex_);
@@ -81,7 +79,7 @@ bool EngineRunner::Start(platform::EngineRole role, std::string* error) {
         failure_.clear();
     }
     watcher_ = std::thread([this] { Watch(); });
-    return true;
+    return {};
 }
 
 void EngineRunner::Watch() {

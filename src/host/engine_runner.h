@@ -26,9 +26,9 @@ public:
     EngineRunner(const EngineRunner&) = delete;
     EngineRunner& operator=(const EngineRunner&) = delete;
 
-    // False with the reason when another engine holds the data folder or
+    // Fails with the reason when another engine holds the data folder or
     // the port cannot be bound; nothing then runs.
-    bool Start(platform::EngineRole role, std::string* error);
+    Result<void> Start(platform::EngineRole role);
 
     // Sets engineStop and waits up to waitMs for the current batch to end.
     // True when the engine has ended.

@@ -68,7 +68,6 @@ int RunService(CCorvaneApp& app) {
     if (!localeWarning.empty()) std::fprintf(stderr, "corvane: %s\n", localeWarning.c_str());
 
     const std::string& folder = app.dataFolder;
-    std::string error;
     if (const Result<void> ready = platform::EnsureDataFolder(folder); !ready) {
         std::fprintf(stderr, "corvane: %s\n", ready.error().c_str());
         return 1;
@@ -91,8 +90,8 @@ int RunService(CCorvaneApp& app) {
     const pthread_t signalThread = pthread_self();
     app.SetEngineFailed(
         [signalThread](const std::string&) { pthread_kill(signalThread, kEngineFailedSignal); });
-    if (!app.StartEngineThread(&error)) {
-        std::fprintf(stderr, "corvane: cannot start the engine: %s\n", error.c_str());
+    if (const Result<void> started = app.StartEngineThread(); !started) {
+        std::fprintf(stderr, "corvane: cannot start the engine: %s\n", started.error().c_str());
         return 1;
     }
     std::fprintf(stderr, "corvane: receiving syslog on %s, data in %s, dates in locale %s\n",

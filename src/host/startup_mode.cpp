@@ -22,7 +22,6 @@ StartupState ReadStartupState(CCorvaneApp& app) {
 std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
                                           const StartupState& shown) {
     std::vector<std::string> problems;
-    std::string error;
     if (app.serviceControl) {
         if (chosen == StartupMode::Service && !shown.serviceInstalled) {
             if (const Result<void> installed = app.serviceControl->InstallService(); installed) {
@@ -37,8 +36,9 @@ std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
         } else if (chosen != StartupMode::Service && shown.serviceInstalled) {
             if (const Result<void> removed = app.serviceControl->RemoveService(); removed) {
                 app.serviceInstalled = 0;
-                if (!app.StartEngineThread(&error)) {
-                    problems.push_back("Corvane cannot receive syslog messages: " + error);
+                if (const Result<void> started = app.StartEngineThread(); !started) {
+                    problems.push_back("Corvane cannot receive syslog messages: " +
+                                       started.error());
                 }
             } else {
                 problems.push_back("The system service could not be removed: " + removed.error());

@@ -124,10 +124,10 @@ int RunInterface(int argc, char** argv, RunMode mode) {
 
     QStringList problems;
     CSyslogScanThread monitor(app, events, MonitorSocketPath(app.dataFolder), app.monitorStop);
-    if (!monitor.Start(&error)) {
-        problems << QString::fromStdString("Not receiving: " + error);
-        Warn(QString::fromStdString("The window cannot receive events from the engine: " + error));
-        error.clear();
+    if (const Result<void> started = monitor.Start(); !started) {
+        problems << QString::fromStdString("Not receiving: " + started.error());
+        Warn(QString::fromStdString("The window cannot receive events from the engine: " +
+                                    started.error()));
     }
 
     StartPopupConsumer(app, frame);

@@ -11,8 +11,8 @@ bool EventQuery::IsEmpty() const {
 
 EventMatcher::~EventMatcher() = default;
 
-std::shared_ptr<const EventMatcher> EventMatcher::Compile(const EventQuery& query, int64_t now,
-                                                          std::string* error) {
+Result<std::shared_ptr<const EventMatcher>> EventMatcher::Compile(const EventQuery& query,
+                                                                  int64_t now) {
     std::shared_ptr<EventMatcher> m(new EventMatcher);
     m->all_ = query.IsEmpty();
     m->severityRule_ = query.severityRule;
@@ -43,10 +43,7 @@ std::shared_ptr<const EventMatcher> EventMatcher::Compile(const EventQuery& quer
         options.set_log_errors(false);
         // RE2 runs in time linear in the text, so no pattern can hang the window.
         m->regex_ = std::make_unique<re2::RE2>(query.text, options);
-        if (!m->regex_->ok()) {
-            if (error) *error = m->regex_->error();
-            return nullptr;
-        }
+        if (!m->regex_->ok()) return Fail(m->regex_->error());
     } else {
         m->search_ = FoldedSearch(query.text);
     }

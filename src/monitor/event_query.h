@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "monitor/event_rows.h"
 #include "monitor/text_search.h"
 
@@ -38,9 +39,9 @@ struct EventQuery {
 // moment it is compiled: later events always fall inside them.
 class EventMatcher {
 public:
-    // Null with the reason when the regular expression does not compile.
-    static std::shared_ptr<const EventMatcher> Compile(const EventQuery& query, int64_t now,
-                                                       std::string* error = nullptr);
+    // Fails with the reason when the regular expression does not compile.
+    static Result<std::shared_ptr<const EventMatcher>> Compile(const EventQuery& query,
+                                                               int64_t now);
     ~EventMatcher();
 
     bool Matches(const EventRowView& row) const;

@@ -46,11 +46,8 @@ CSyslogScanThread::~CSyslogScanThread() {
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-bool CSyslogScanThread::Start(std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
+Result<void> CSyslogScanThread::Start() {
+    auto fail = [](const std::string& why) { return Fail(why); };
     const std::string temp = path_ + "." + std::to_string(::getpid()) + ".new";
     if (!platform::UnixAddressOf(temp))
         return fail("the monitor socket path " + path_ + " is too long");
@@ -85,7 +82,7 @@ bool CSyslogScanThread::Start(std::string* error) {
         boundIno_ = bound.st_ino;
     }
     server_ = std::thread([this] { Serve(); });
-    return true;
+    return {};
 }
 
 void CSyslogScanThread::Join() {

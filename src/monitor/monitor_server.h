@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/result.h"
 #include "monitor/monitor_message.h"
 
 namespace corvane {
@@ -34,8 +35,8 @@ public:
 
     // Binds the socket (a stale file left by a dead window is replaced; a
     // live listener or a file that is no socket is left alone) and starts
-    // serving. False, with the reason, when it cannot listen.
-    bool Start(std::string* error);
+    // serving. Fails, with the reason, when it cannot listen.
+    Result<void> Start();
     // Waits for the server and its readers after the stop signal was set,
     // then removes the socket it made (unless another one replaced it).
     void Join();

@@ -14,6 +14,7 @@
 #include "host/service_mode.h"
 #include "host_test_util.h"
 #include "support/local_socket.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -161,7 +162,7 @@ TEST(ServiceMode, ServiceStartTakesTheEngineOverFromAnInterface) {
     std::atomic<bool> handedOver{false};
     app.SetEngineHandedOver([&] { handedOver = true; });
     std::string error;
-    ASSERT_TRUE(app.StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(app.StartEngineThread(), error)) << error;
     UdpSender(port).Send("<13>by the interface");
     ASSERT_TRUE(WaitFor([&] { return StoredMessages(dir.path()).size() == 1; }));
 
@@ -181,7 +182,7 @@ TEST(ServiceMode, ServiceStartTakesTheEngineOverFromAnInterface) {
               (std::vector<std::string>{"by the interface", "by the service"}));
 
     // With the service gone the interface can run its engine again.
-    EXPECT_TRUE(app.StartEngineThread(&error)) << error;
+    EXPECT_TRUE(Worked(app.StartEngineThread(), error)) << error;
     EXPECT_TRUE(app.StopEngineThread(5000));
     ::unsetenv("CORVANE_DATA_DIR");
     ::unsetenv("CORVANE_SYSLOG_PORT");

@@ -9,6 +9,7 @@
 #include "host/app.h"
 #include "host/app_rig.h"
 #include "host/settings_commit.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -56,7 +57,7 @@ TEST(StartupMode, ShownModeAndCommandsPerChange) {
 TEST(StartupMode, EngineHandsOverAndComesBack) {
     Rig rig;
     std::string error;
-    ASSERT_TRUE(rig.app->StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(rig.app->StartEngineThread(), error)) << error;
 
     EXPECT_TRUE(
         ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app)).empty());
@@ -79,7 +80,7 @@ TEST(StartupMode, EngineHandsOverAndComesBack) {
 TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
     Rig rig;
     std::string error;
-    ASSERT_TRUE(rig.app->StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(rig.app->StartEngineThread(), error)) << error;
     rig.service.fail = true;
     rig.autostart.present = true;  // the working log-on start
     const auto problems =

@@ -26,7 +26,7 @@ struct Row {
 bool Matches(const EventQuery& q, const Row& r, int64_t now = 1700000000) {
     auto m = EventMatcher::Compile(q, now);
     EXPECT_TRUE(m);
-    return m && m->Matches(r.View());
+    return m && (*m)->Matches(r.View());
 }
 
 }  // namespace
@@ -153,9 +153,9 @@ TEST(EventQuery, RegularExpressionsAreCaseInsensitiveAndBadOnesSayWhy) {
     EXPECT_TRUE(Matches(q, {"User.Notice", "h", std::string(5000, 'a')}));
 
     q.text = "link (down";
-    std::string error;
-    EXPECT_EQ(EventMatcher::Compile(q, 0, &error), nullptr);
-    EXPECT_NE(error.find("missing )"), std::string::npos) << error;
+    const auto refused = EventMatcher::Compile(q, 0);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error().find("missing )"), std::string::npos) << refused.error();
     q.regex = false;  // the same text searched as plain text is fine
     EXPECT_TRUE(EventMatcher::Compile(q, 0));
 }

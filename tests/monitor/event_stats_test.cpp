@@ -117,7 +117,7 @@ TEST(SlotScan, FilterAndTopPassesSurviveReordersMidway) {
     }
     EventQuery q;
     q.text = "LINK";
-    auto matcher = EventMatcher::Compile(q, 0);
+    auto matcher = EventMatcher::Compile(q, 0).value();
     FilterScan scan(rows, matcher);
     EXPECT_FALSE(scan.Step(1000));
     // A sort in the middle of the pass: it starts over and still ends right.

@@ -10,6 +10,9 @@
 #include "host/app.h"
 #include "host/engine_wiring.h"
 #include "host/home_status.h"
+#include "support/result.h"
+
+using corvane::testing::Worked;
 
 using namespace corvane;
 
@@ -142,7 +145,7 @@ TEST(HomeStatus, AReceiveLoopThatStoppedIsNotShownAsRunning) {
     std::atomic<bool> told{false};
     app.SetEngineFailed([&](const std::string&) { told = true; });
     std::string error;
-    ASSERT_TRUE(app.StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(app.StartEngineThread(), error)) << error;
     EXPECT_EQ(ComputeHomeStatus(app, "").monitor, "Running");
 
     corvane::testing::SendDatagram(port, "<13>x");

@@ -26,6 +26,7 @@
 #include "host/home_status.h"
 #include "monitor/monitor_client.h"
 #include "support/local_socket.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -69,9 +70,9 @@ struct ServerFixture {
         server.reset();
     }
     std::string Socket() const { return MonitorSocketPath(dir.path()); }
-    bool Start(std::string* error = nullptr) {
+    Result<void> Start() {
         server = std::make_unique<CSyslogScanThread>(app, list, Socket(), app.monitorStop);
-        return server->Start(error);
+        return server->Start();
     }
     int Count(SeverityClass c) { return app.severityCounts[static_cast<int>(c)].load(); }
 };
@@ -221,7 +222,7 @@ TEST(MonitorServer, SocketPathRules) {
         ASSERT_GE(stale, 0);
         ::close(stale);
         std::string error;
-        ASSERT_TRUE(f.Start(&error)) << error;
+        ASSERT_TRUE(Worked(f.Start(), error)) << error;
         int c = Connect(f.Socket());
         ASSERT_GE(c, 0);
         ::send(c, "Add:1,a,b,c", 11, MSG_NOSIGNAL);
@@ -230,7 +231,7 @@ TEST(MonitorServer, SocketPathRules) {
 
         // A second server on a live socket refuses and leaves it working.
         CSyslogScanThread second(f.app, f.list, f.Socket(), f.app.monitorStop);
-        EXPECT_FALSE(second.Start(&error));
+        EXPECT_FALSE(Worked(second.Start(), error));
         EXPECT_NE(error.find("already listens"), std::string::npos) << error;
         EXPECT_GE(c = Connect(f.Socket()), 0);
         ::close(c);
@@ -244,7 +245,7 @@ TEST(MonitorServer, SocketPathRules) {
         // A socket that took our path's place meanwhile is not ours to remove.
         ServerFixture f;
         std::string error;
-        ASSERT_TRUE(f.Start(&error)) << error;
+        ASSERT_TRUE(Worked(f.Start(), error)) << error;
         ASSERT_EQ(::unlink(f.Socket().c_str()), 0);
         const int fd = BindUnix(f.Socket(), SOCK_SEQPACKET);
         ASSERT_GE(fd, 0);
@@ -258,7 +259,7 @@ TEST(MonitorServer, SocketPathRules) {
         ServerFixture f;
         std::ofstream(f.Socket()) << "keep me";
         std::string error;
-        EXPECT_FALSE(f.Start(&error));
+        EXPECT_FALSE(Worked(f.Start(), error));
         EXPECT_EQ(ReadFile(f.Socket()), "keep me");
     }
 }
@@ -270,7 +271,7 @@ TEST(MonitorServer, SocketIsSharedWithTheGroupUnderAnyUmask) {
     if (child == 0) {
         ::umask(077);
         CSyslogScanThread server(f.app, f.list, f.Socket(), f.app.monitorStop);
-        if (!server.Start(nullptr)) ::_exit(1);
+        if (!server.Start()) ::_exit(1);
         struct stat st {};
         const bool shared = ::lstat(f.Socket().c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
                             (st.st_mode & 0777) == 0660;

@@ -52,7 +52,7 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
 
     EventsModel events(app);
     CMainFrame frame(app, events, false);
-    ASSERT_TRUE(app.StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(app.StartEngineThread(), error)) << error;
     frame.Navigate(Command::Actions);
     auto* page = dynamic_cast<CSyslogToolsActions*>(frame.View()->Page(PageId::Actions));
     ASSERT_NE(page, nullptr);

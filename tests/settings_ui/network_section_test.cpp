@@ -79,7 +79,7 @@ TEST(NetworkSection, ListenersAreSavedAndTheRunningEngineFollows) {
            "[[listen]]\nprotocol = \"tcp\"\naddress = \"127.0.0.1\"\nport = "
         << oldTcp << "\n";
     std::string error;
-    ASSERT_TRUE(w.app->StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(w.app->StartEngineThread(), error)) << error;
     ASSERT_TRUE(WaitFor([&] { return !Refused(oldTcp); }));
 
     w.frame->Navigate(Command::Options);

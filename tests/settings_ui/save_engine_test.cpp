@@ -8,6 +8,7 @@
 
 #include "settings_ui/apply_footer.h"
 #include "settings_ui_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -15,7 +16,7 @@ using namespace corvane::testing;
 TEST(SaveWithEngine, NewExcludeFilterStopsMatchingDatagrams) {
     Window w;
     std::string error;
-    ASSERT_TRUE(w.app->StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(w.app->StartEngineThread(), error)) << error;
     UdpSender sender(w.port);
     ASSERT_TRUE(sender.Send("<11>before the filter: noisy"));
     ASSERT_TRUE(WaitFor(

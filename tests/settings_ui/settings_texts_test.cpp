@@ -10,6 +10,7 @@
 #include "config/settings_file.h"
 #include "settings_ui/apply_footer.h"
 #include "settings_ui_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -23,7 +24,7 @@ TEST(SettingsTexts, FilterWithUmlautsIsSavedInTheCodePageAndMatchesAfterReload) 
     EXPECT_NE(w.FileBytes().find("St\xF6rung \xE9t\xE9 5\x80"), std::string::npos);
     EXPECT_NE(w.FileBytes().find("/srv/\xC4rger"), std::string::npos);
     std::string error;
-    ASSERT_TRUE(w.app->StartEngineThread(&error)) << error;
+    ASSERT_TRUE(Worked(w.app->StartEngineThread(), error)) << error;
 
     w.frame->Navigate(Command::Options);
     OnNextModal([](QDialog* d) {

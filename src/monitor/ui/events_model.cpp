@@ -228,16 +228,15 @@ void EventsModel::RemoveRowAt(int row) {
 }
 
 bool EventsModel::SetQuery(const EventQuery& query, QString* error) {
-    std::string why;
-    auto matcher = EventMatcher::Compile(query, static_cast<int64_t>(std::time(nullptr)), &why);
+    auto matcher = EventMatcher::Compile(query, static_cast<int64_t>(std::time(nullptr)));
     if (!matcher) {
-        if (error) *error = QString::fromStdString(why);
+        if (error) *error = QString::fromStdString(matcher.error());
         return false;
     }
     query_ = query;
     // Rows still queued belong to the list the new filter goes over.
     FlushPending();
-    scan_ = std::make_unique<FilterScan>(rows_, std::move(matcher));
+    scan_ = std::make_unique<FilterScan>(rows_, std::move(matcher).value());
     ScanSlice();
     if (scan_) scanTimer_.start();
     emit countsChanged();
