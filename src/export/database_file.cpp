@@ -35,10 +35,9 @@ std::string LocalDatabaseFile(const std::string& connectionText) {
     return driver.find("sqlite") != std::string::npos ? database : std::string();
 }
 
-bool PrepareLocalDatabaseFile(const std::string& path, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = "the database file " + path + " " + why;
-        return false;
+Result<void> PrepareLocalDatabaseFile(const std::string& path) {
+    auto fail = [&](const std::string& why) -> Result<void> {
+        return Fail("the database file " + path + " " + why);
     };
     const platform::SharedFileMode mode = platform::ExportFileMode();
     const int fd =
@@ -46,7 +45,7 @@ bool PrepareLocalDatabaseFile(const std::string& path, std::string* error) {
     if (fd >= 0) {
         platform::ApplyFileMode(fd, mode);
         ::close(fd);
-        return true;
+        return {};
     }
     if (errno != EEXIST) return fail(std::string("cannot be made: ") + std::strerror(errno));
     struct stat st {};
@@ -55,7 +54,7 @@ bool PrepareLocalDatabaseFile(const std::string& path, std::string* error) {
     if (S_ISLNK(st.st_mode)) return fail("is a symbolic link; it is not opened");
     if (!S_ISREG(st.st_mode)) return fail("is not a regular file; it is not opened");
     if (st.st_nlink > 1) return fail("has more than one name; it is not opened");
-    return true;
+    return {};
 }
 
 }  // namespace corvane

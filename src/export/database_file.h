@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace corvane {
 
 // The local database file a connection text names (the SQLite driver's
@@ -13,6 +15,6 @@ std::string LocalDatabaseFile(const std::string& connectionText);
 // mode, 0640 or 0660 with the corvane group; an existing one must be a
 // regular file with a single name. The driver follows links, so a link
 // planted in its place is refused. False with the reason otherwise.
-bool PrepareLocalDatabaseFile(const std::string& path, std::string* error);
+Result<void> PrepareLocalDatabaseFile(const std::string& path);
 
 }  // namespace corvane

@@ -328,9 +328,9 @@ bool SyncRewrittenDays(odbc::Connection& db, const std::string& quotedTable,
         state.rows -= std::min<uint64_t>(state.rows, dayResult.deleted);
         if (dayResult.deleted > 0) state.probe.reset();
         if (walk.last()) state.probe = walk.last();
-        std::string error;
-        if (!WriteDbSyncState(statePath, state, &error)) {
-            result.error = error;
+        const Result<void> saved = WriteDbSyncState(statePath, state);
+        if (!saved) {
+            result.error = saved.error();
             return false;
         }
     }
@@ -349,7 +349,13 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
         return result;
     }
     const std::string file = LocalDatabaseFile(connectionText);
-    if (!file.empty() && !PrepareLocalDatabaseFile(file, &result.error)) return result;
+    if (!file.empty()) {
+        const Result<void> prepared = PrepareLocalDatabaseFile(file);
+        if (!prepared) {
+            result.error = prepared.error();
+            return result;
+        }
+    }
     odbc::Connection db;
     if (!db.Open(connectionText)) {
         result.error = db.error();
@@ -382,9 +388,8 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
         result.inserted += days.inserted;
         if (out == NewLinesOutcome::Failed) return result;
         if (out == NewLinesOutcome::Synced) {
-            std::string error;
             // Unsaved, the next run reads these lines again and finds their rows.
-            if (!WriteDbSyncState(statePath, state, &error)) ForgetDbSyncState(statePath);
+            if (!WriteDbSyncState(statePath, state)) ForgetDbSyncState(statePath);
             return result;
         }
     }
@@ -410,8 +415,8 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
         state.probe = walk.last();
         state.strays = walk.strays();
         state.files = walk.files();
-        std::string error;
-        WriteDbSyncState(statePath, state, &error);
+        // Unsaved, the next run syncs in full again.
+        (void)WriteDbSyncState(statePath, state);
     }
     return result;
 }

@@ -117,7 +117,7 @@ bool ReadDbSyncState(const std::string& path, DbSyncState& state) {
     return true;
 }
 
-bool WriteDbSyncState(const std::string& path, const DbSyncState& state, std::string* error) {
+Result<void> WriteDbSyncState(const std::string& path, const DbSyncState& state) {
     std::string out(kMagic);
     out += "\ntarget " + Hex(state.target) + "\nformat " + Hex(state.dateFormat) + "\nfull " +
            std::to_string(state.fullSyncAt) + "\nrows " + std::to_string(state.rows) + "\n";
@@ -131,9 +131,7 @@ bool WriteDbSyncState(const std::string& path, const DbSyncState& state, std::st
         out += "file " + std::to_string(f.device) + " " + std::to_string(f.inode) + " " +
                std::to_string(f.offset) + " " + Hex(f.name) + "\n";
     }
-    const Result<void> written = platform::PublishFile(path, out, true, nullptr);
-    if (!written && error) *error = written.error();
-    return written.ok();
+    return platform::PublishFile(path, out, true, nullptr);
 }
 
 void ForgetDbSyncState(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "export/export_row.h"
 
 namespace corvane {
@@ -46,7 +47,7 @@ std::string DbSyncStatePath(const std::string& dataFolder);
 
 // False when the file is missing or not a state this version wrote.
 bool ReadDbSyncState(const std::string& path, DbSyncState& state);
-bool WriteDbSyncState(const std::string& path, const DbSyncState& state, std::string* error);
+Result<void> WriteDbSyncState(const std::string& path, const DbSyncState& state);
 void ForgetDbSyncState(const std::string& path);
 
 }  // namespace corvane

@@ -87,33 +87,29 @@ std::string WithoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-std::string PrivateReportFolder(std::string* error) {
+Result<std::string> PrivateReportFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime && IsPrivateFolder(runtime)) return WithoutTrailingSlash(runtime);
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = WithoutTrailingSlash(tmp && *tmp ? tmp : "/tmp") + "/corvane-" +
                                std::to_string(::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error) *error = "cannot create " + folder + ": " + std::strerror(errno);
-        return {};
+        return Fail("cannot create " + folder + ": " + std::strerror(errno));
     }
     if (!IsPrivateFolder(folder)) {
-        if (error) *error = folder + " is not a private folder of this user";
-        return {};
+        return Fail(folder + " is not a private folder of this user");
     }
     return folder;
 }
 
-std::string ReportHtmlPath(std::string* error) {
-    const std::string folder = PrivateReportFolder(error);
-    return folder.empty() ? std::string() : folder + "/CorvaneReport.htm";
+Result<std::string> ReportHtmlPath() {
+    Result<std::string> folder = PrivateReportFolder();
+    if (!folder) return folder;
+    return *folder + "/CorvaneReport.htm";
 }
 
-bool WriteReportHtml(const std::string& path, const std::string& html, std::string* error) {
-    auto fail = [&](int err) {
-        if (error) *error = std::strerror(err);
-        return false;
-    };
+Result<void> WriteReportHtml(const std::string& path, const std::string& html) {
+    auto fail = [](int err) -> Result<void> { return Fail(std::strerror(err)); };
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail(errno);
     struct stat st {};
@@ -144,7 +140,7 @@ bool WriteReportHtml(const std::string& path, const std::string& html, std::stri
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) return fail(errno);
-    return true;
+    return {};
 }
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvane {
 
 // "&", "<", ">", '"' and "'" as HTML entities, so event text stays text.
@@ -17,14 +19,14 @@ std::string ReportHtml(const std::string& reportName, const std::string& reportD
 
 // A folder only this user can enter, for the report file: $XDG_RUNTIME_DIR
 // when it is such a folder, else "<$TMPDIR or /tmp>/corvane-<uid>", made
-// with mode 0700 when missing. Empty, with the reason, when neither is safe.
-std::string PrivateReportFolder(std::string* error);
+// with mode 0700 when missing. A failure, with the reason, when neither is safe.
+Result<std::string> PrivateReportFolder();
 
-// PrivateReportFolder() + "/CorvaneReport.htm"; empty when it has none.
-std::string ReportHtmlPath(std::string* error = nullptr);
+// PrivateReportFolder() + "/CorvaneReport.htm"; a failure when it has none.
+Result<std::string> ReportHtmlPath();
 
 // Writes the file with mode 0600, replacing an earlier one. A symbolic link
 // or a file of another user at the path is refused.
-bool WriteReportHtml(const std::string& path, const std::string& html, std::string* error);
+Result<void> WriteReportHtml(const std::string& path, const std::string& html);
 
 }  // namespace corvane

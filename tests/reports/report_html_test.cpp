@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "report_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
+using corvane::testing::Worked;
 
 TEST(ReportHtml, GoldenSmallReport) {
     const std::string html = ReportHtml(
@@ -51,15 +53,15 @@ TEST(ReportHtml, EmptyListKeepsHeaderAndCountsZero) {
 TEST(ReportHtml, FileIsReplacedButALinkIsRefused) {
     corvane::testing::LogFolder dir;
     const std::string path = (dir.path / "CorvaneReport.htm").string();
-    ASSERT_TRUE(WriteReportHtml(path, "first and longer", nullptr));
-    ASSERT_TRUE(WriteReportHtml(path, "second", nullptr));
+    ASSERT_TRUE(WriteReportHtml(path, "first and longer").ok());
+    ASSERT_TRUE(WriteReportHtml(path, "second").ok());
     EXPECT_EQ(dir.Read("CorvaneReport.htm"), "second");
 
     const std::string target = dir.Write("victim", "keep me");
     const std::string link = (dir.path / "link.htm").string();
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     std::string error;
-    EXPECT_FALSE(WriteReportHtml(link, "<html>", &error));
+    EXPECT_FALSE(Worked(WriteReportHtml(link, "<html>"), error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(dir.Read("victim"), "keep me");
 }
@@ -74,23 +76,23 @@ TEST(ReportHtml, PrivateFolderAndFileMode) {
     setenv("TMPDIR", tmp.c_str(), 1);
 
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    EXPECT_EQ(ReportHtmlPath(), runtime + "/CorvaneReport.htm");
+    EXPECT_EQ(ReportHtmlPath().value_or(""), runtime + "/CorvaneReport.htm");
 
     // A runtime folder others may enter is not used; a private one in TMPDIR is made.
     ::chmod(runtime.c_str(), 0755);
     const std::string own = tmp + "/corvane-" + std::to_string(::geteuid());
-    EXPECT_EQ(ReportHtmlPath(), own + "/CorvaneReport.htm");
+    EXPECT_EQ(ReportHtmlPath().value_or(""), own + "/CorvaneReport.htm");
     struct stat st {};
     ASSERT_EQ(::stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(ReportHtmlPath(), own + "/CorvaneReport.htm");
+    EXPECT_EQ(ReportHtmlPath().value_or(""), own + "/CorvaneReport.htm");
 
     // An old world-readable file becomes private when written again.
     const std::string path = own + "/CorvaneReport.htm";
     { std::ofstream(path) << "old"; }
     ::chmod(path.c_str(), 0644);
-    ASSERT_TRUE(WriteReportHtml(path, "<html>", nullptr));
+    ASSERT_TRUE(WriteReportHtml(path, "<html>").ok());
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -103,8 +105,9 @@ TEST(ReportHtml, PrivateFolderAndFileMode) {
             ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
             ::chmod(own.c_str(), 0777);
         }
-        std::string error;
-        EXPECT_EQ(ReportHtmlPath(&error), "") << link;
+        const Result<std::string> refused = ReportHtmlPath();
+        const std::string& error = refused.error();
+        EXPECT_EQ(refused.value_or(""), "") << link;
         EXPECT_NE(error.find("not a private folder"), std::string::npos) << error;
     }
     unsetenv("TMPDIR");

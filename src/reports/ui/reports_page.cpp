@@ -391,15 +391,18 @@ QString CSyslogReportsDlg::WriteHtml(QString* error) {
     const std::string date = QLocale::system()
                                  .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
                                  .toStdString();
-    std::string why;
-    const std::string path = ReportHtmlPath(&why);
-    if (!path.empty() && WriteReportHtml(path, ResultsHtml(date), &why)) {
-        return QString::fromStdString(path);
+    const Result<std::string> path = ReportHtmlPath();
+    if (!path) {
+        if (error) *error = QString::fromStdString(path.error());
+        return {};
     }
-    if (error) {
-        *error = QString::fromStdString(path.empty() ? why : "cannot write " + path + ": " + why);
+    const Result<void> written = WriteReportHtml(*path, ResultsHtml(date));
+    if (!written) {
+        if (error)
+            *error = QString::fromStdString("cannot write " + *path + ": " + written.error());
+        return {};
     }
-    return {};
+    return QString::fromStdString(*path);
 }
 
 bool CSyslogReportsDlg::RenderHtml(const QString& htmlPath, QPrinter& printer) {
