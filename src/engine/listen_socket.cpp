@@ -66,11 +66,10 @@ void SetUdpOptions(int fd) {
 
 }  // namespace
 
-int OpenListenSocket(const ListenSpec& spec, std::string* error) {
-    auto fail = [&](const std::string& what, int fd) {
-        if (error) *error = what;
+Result<int> OpenListenSocket(const ListenSpec& spec) {
+    auto fail = [](const std::string& what, int fd) -> Result<int> {
         if (fd >= 0) ::close(fd);
-        return -1;
+        return Fail(what);
     };
     const bool stream = IsStreamProtocol(spec.protocol);
     const int type = (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC;

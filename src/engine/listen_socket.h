@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "config/listen_settings.h"
 
 namespace corvane {
@@ -15,9 +16,9 @@ constexpr int kWantedReceiveBuffer = 16 << 20;
 // socket. "::" is one dual-stack socket for every IPv4 and IPv6 address (an
 // IPv4 socket on "0.0.0.0" where the system has no IPv6). UDP sockets never
 // share their port: a second engine on the machine must fail to bind instead
-// of silently taking part of the datagrams. Returns the descriptor, or -1
-// with the reason in `error`.
-int OpenListenSocket(const ListenSpec& spec, std::string* error);
+// of silently taking part of the datagrams. Gives the descriptor, or the
+// reason it cannot be opened.
+Result<int> OpenListenSocket(const ListenSpec& spec);
 
 // Receive buffer the kernel granted, in bytes (as getsockopt reports it).
 int ReceiveBufferSize(int fd);

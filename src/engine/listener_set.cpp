@@ -40,18 +40,16 @@ ListenerSet::~ListenerSet() {
     open_.clear();  // before the context they use
 }
 
-bool ListenerSet::Open(const ListenSpec& spec, std::string* why) {
+Result<void> ListenerSet::Open(const ListenSpec& spec) {
     std::shared_ptr<const TlsServerContext> tls;
     if (spec.protocol == ListenProtocol::Tls) {
-        std::string error;
-        tls = TlsServerContext::Load(spec, &error);
-        if (!tls) {
-            if (why) *why = DescribeListener(spec) + ": " + error;
-            return false;
-        }
+        Result<std::shared_ptr<TlsServerContext>> loaded = TlsServerContext::Load(spec);
+        if (!loaded) return Fail(DescribeListener(spec) + ": " + loaded.error());
+        tls = std::move(*loaded);
     }
-    const int fd = OpenListenSocket(spec, why);
-    if (fd < 0) return false;
+    const Result<int> opened = OpenListenSocket(spec);
+    if (!opened) return Fail(opened.error());
+    const int fd = *opened;
     std::unique_ptr<Listener> listener;
     if (IsStreamProtocol(spec.protocol)) {
         listener = std::make_unique<StreamListener>(spec, fd, std::move(tls), context_);
@@ -66,12 +64,10 @@ bool ListenerSet::Open(const ListenSpec& spec, std::string* why) {
         }
     }
     if (!context_.Watch(fd, EPOLLIN, listener.get())) {
-        if (why)
-            *why = DescribeListener(spec) + ": cannot watch its socket: " + std::strerror(errno);
-        return false;
+        return Fail(DescribeListener(spec) + ": cannot watch its socket: " + std::strerror(errno));
     }
     open_.push_back(std::move(listener));
-    return true;
+    return {};
 }
 
 void ListenerSet::Reload(Listener& listener, const ListenSpec& spec) {
@@ -79,10 +75,11 @@ void ListenerSet::Reload(Listener& listener, const ListenSpec& spec) {
     if (!stream) return;
     std::shared_ptr<const TlsServerContext> tls;
     if (spec.protocol == ListenProtocol::Tls) {
-        std::string error;
-        tls = TlsServerContext::Load(spec, &error);
-        if (!tls) {
-            context_.notes.Report(DescribeListener(spec) + ": " + error +
+        Result<std::shared_ptr<TlsServerContext>> loaded = TlsServerContext::Load(spec);
+        if (loaded) {
+            tls = std::move(*loaded);
+        } else {
+            context_.notes.Report(DescribeListener(spec) + ": " + loaded.error() +
                                   "; new connections still get the certificate loaded before");
         }
     }
@@ -109,8 +106,8 @@ void ListenerSet::Apply(const std::vector<ListenSpec>& specs, std::time_t now) {
         const bool running = std::any_of(
             open_.begin(), open_.end(), [&](const auto& l) { return SameSocket(spec, l->Spec()); });
         if (running) continue;
-        std::string why;
-        if (!Open(spec, &why)) failed_.push_back({spec, why, now + retrySeconds_});
+        const Result<void> opened = Open(spec);
+        if (!opened) failed_.push_back({spec, opened.error(), now + retrySeconds_});
     }
 }
 
@@ -183,12 +180,12 @@ void ListenerSet::Sweep(std::time_t now) {
             ++it;
             continue;
         }
-        std::string why;
-        if (Open(it->spec, &why)) {
+        const Result<void> opened = Open(it->spec);
+        if (opened) {
             context_.notes.Report("listening on " + DescribeListener(it->spec) + " now");
             it = failed_.erase(it);
         } else {
-            it->why = why;
+            it->why = opened.error();
             it->retryAt = now + retrySeconds_;
             ++it;
         }

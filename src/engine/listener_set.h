@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/listen_settings.h"
 #include "engine/intake_context.h"
 #include "engine/listener.h"
@@ -54,8 +55,8 @@ private:
     };
     class StopWatch;
 
-    // Opens one listener; false with the reason.
-    bool Open(const ListenSpec& spec, std::string* why);
+    // Opens one listener, or tells why it cannot.
+    Result<void> Open(const ListenSpec& spec);
     void Reload(Listener& listener, const ListenSpec& spec);
 
     IntakeContext context_;

@@ -202,9 +202,9 @@ CSyslogThread::~CSyslogThread() {
     Join();
 }
 
-bool CSyslogThread::Start(std::string* error) {
+Result<void> CSyslogThread::Start() {
     Impl& impl = *impl_;
-    if (impl.thread.joinable()) return true;
+    if (impl.thread.joinable()) return {};
     IMonitorSink& monitor = impl.context.monitor ? *impl.context.monitor : impl.nullMonitor;
     platform::RaiseOpenFileLimit();  // one descriptor per connection
     impl.pipeline = std::make_unique<IntakePipeline>(impl.context, monitor);
@@ -220,10 +220,10 @@ bool CSyslogThread::Start(std::string* error) {
     }
     impl.RecompileListeners(std::time(nullptr));
     if (impl.listeners->Running() == 0) {
-        if (error) *error = impl.listeners->Problems();
+        std::string problems = impl.listeners->Problems();
         impl.listeners.reset();
         impl.pipeline.reset();
-        return false;
+        return Fail(std::move(problems));
     }
     impl.ReportListeners();
     impl.stop.Reset();
@@ -232,7 +232,7 @@ bool CSyslogThread::Start(std::string* error) {
         impl.failure.clear();
     }
     impl.thread = std::thread([&impl] { impl.Run(); });
-    return true;
+    return {};
 }
 
 void CSyslogThread::Stop() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/settings_store.h"
 #include "engine/engine_hooks.h"
 #include "engine/host_name_cache.h"
@@ -52,11 +53,11 @@ public:
     CSyslogThread(const CSyslogThread&) = delete;
     CSyslogThread& operator=(const CSyslogThread&) = delete;
 
-    // Opens the listeners of the current settings and starts the loop. False,
-    // with the reasons, when not one of them can be opened; the engine then
+    // Opens the listeners of the current settings and starts the loop. The
+    // reasons, when not one of them can be opened; the engine then
     // never claims to be running. Listeners that cannot open while others
     // do are reported (ListenerProblems) and tried again.
-    bool Start(std::string* error);
+    Result<void> Start();
     // Asks the loop to end after its current batch; returns at once.
     void Stop();
     // Waits for the loop to end.

@@ -106,16 +106,14 @@ std::string CertificateFingerprint(SSL* ssl) {
     return text;
 }
 
-std::shared_ptr<TlsServerContext> TlsServerContext::Load(const ListenSpec& spec,
-                                                         std::string* error) {
+Result<std::shared_ptr<TlsServerContext>> TlsServerContext::Load(const ListenSpec& spec) {
     ERR_clear_error();
     std::shared_ptr<TlsServerContext> context(new TlsServerContext);
     context->allowed_ = spec.allowedPeers;
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     context->ctx_ = ctx;
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + TakeTlsError("unknown reason");
-        return nullptr;
+    auto fail = [](const std::string& what) -> Result<std::shared_ptr<TlsServerContext>> {
+        return Fail(what + ": " + TakeTlsError("unknown reason"));
     };
     if (!ctx) return fail("cannot make a TLS context");
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);

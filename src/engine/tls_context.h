@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "config/listen_settings.h"
 
 typedef struct ssl_st SSL;
@@ -17,9 +18,8 @@ namespace corvane {
 // connections keep the context they began with.
 class TlsServerContext {
 public:
-    // Reads the files `spec` names. Null with the reason when one of them
-    // cannot be used.
-    static std::shared_ptr<TlsServerContext> Load(const ListenSpec& spec, std::string* error);
+    // Reads the files `spec` names; the reason when one of them cannot be used.
+    static Result<std::shared_ptr<TlsServerContext>> Load(const ListenSpec& spec);
     ~TlsServerContext();
     TlsServerContext(const TlsServerContext&) = delete;
     TlsServerContext& operator=(const TlsServerContext&) = delete;

@@ -66,12 +66,12 @@ Result<void> EngineRunner::Start(platform::EngineRole role) {
         if (onListenersChanged) onListenersChanged();
     };
     engine_ = std::make_unique<CSyslogThread>(wiring_->context);
-    std::string why;
-    if (!engine_->Start(&why)) {
+    Result<void> started = engine_->Start();
+    if (!started) {
         engine_.reset();
         wiring_.reset();
         lock_.Release();
-        return Fail(why);
+        return started;
     }
     {
         std::lock_guard lock(mutex_);

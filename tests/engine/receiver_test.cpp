@@ -16,6 +16,7 @@
 #include "engine/log_line.h"
 #include "engine/log_store.h"
 #include "engine_test_util.h"
+#include "support/result.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -94,7 +95,7 @@ struct Engine {
             port = FreeUdpPort();
             context.port = port;
             engine = std::make_unique<CSyslogThread>(context);
-            started = engine->Start(&error);
+            started = Worked(engine->Start(), error);
         }
         EXPECT_TRUE(started) << error;
     }
@@ -407,7 +408,7 @@ TEST(Receiver, SecondEngineOnThePortFailsWithAReason) {
     context.port = first.port;
     CSyslogThread second(context);
     std::string error;
-    EXPECT_FALSE(second.Start(&error));
+    EXPECT_FALSE(Worked(second.Start(), error));
     EXPECT_NE(error.find("cannot bind UDP port " + std::to_string(first.port)), std::string::npos)
         << error;
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
@@ -428,7 +429,7 @@ TEST(Receiver, StopsWhileIdleAndCanBeDestroyedUnstarted) {
     context.port = e.port;
     CSyslogThread again(context);
     std::string error;
-    EXPECT_TRUE(again.Start(&error)) << error;
+    EXPECT_TRUE(Worked(again.Start(), error)) << error;
     CSyslogThread never(context);  // never started: destroying it must not hang
 }
 

@@ -19,6 +19,7 @@
 #include "engine/relp_frame.h"
 #include "engine/stream_test_util.h"
 #include "platform/process_limits.h"
+#include "support/result.h"
 
 namespace corvane {
 namespace {
@@ -48,7 +49,7 @@ public:
         context.tasks = {&passes_};
         engine = std::make_unique<CSyslogThread>(context);
         if (start) {
-            started = engine->Start(&error);
+            started = Worked(engine->Start(), error);
             EXPECT_TRUE(started) << error;
         }
     }
@@ -583,7 +584,7 @@ TEST(ListenerSet, StartFailsOnlyWhenNothingCanListen) {
     ASSERT_TRUE(first.started);
     IntakeEngine second({ListenAt(ListenProtocol::Tcp, "::", port)}, false);
     std::string error;
-    EXPECT_FALSE(second.engine->Start(&error));
+    EXPECT_FALSE(Worked(second.engine->Start(), error));
     EXPECT_NE(error.find("cannot bind TCP port " + std::to_string(port) + " (tcp [::]:"),
               std::string::npos)
         << error;
@@ -591,7 +592,7 @@ TEST(ListenerSet, StartFailsOnlyWhenNothingCanListen) {
     tls.certificate = "/nonexistent/server.pem";
     tls.key = "/nonexistent/server.key";
     IntakeEngine third({tls}, false);
-    EXPECT_FALSE(third.engine->Start(&error));
+    EXPECT_FALSE(Worked(third.engine->Start(), error));
     EXPECT_NE(error.find("cannot use the certificate file /nonexistent/server.pem"),
               std::string::npos)
         << error;
