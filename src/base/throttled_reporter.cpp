@@ -11,6 +11,14 @@ void WriteToJournal(const std::string& text) {
 
 ThrottledReporter::ThrottledReporter(Options options) : options_(std::move(options)) {}
 
+void ThrottledReporter::Tell(const std::string& line) const {
+    if (options_.sink) {
+        options_.sink(line);
+    } else {
+        WriteToJournal(line);
+    }
+}
+
 bool ThrottledReporter::WindowOverLocked(Clock::time_point now) const {
     return !started_ || now - windowStart_ >= options_.window;
 }
@@ -32,7 +40,7 @@ void ThrottledReporter::TellHeldLocked() {
     const std::string line = options_.heldLine(held_);
     held_ = 0;
     ++inWindow_;
-    options_.sink ? options_.sink(line) : WriteToJournal(line);
+    Tell(line);
 }
 
 void ThrottledReporter::Report(const std::string& text) {
@@ -49,7 +57,7 @@ void ThrottledReporter::Report(const std::string& text) {
         line += " (" + std::to_string(heldBeforeWindow_) + " more like it since the last report)";
         heldBeforeWindow_ = 0;
     }
-    options_.sink ? options_.sink(line) : WriteToJournal(line);
+    Tell(line);
 }
 
 void ThrottledReporter::Count() {
@@ -81,7 +89,7 @@ void ThrottledReporter::Fail(const std::string& text, const std::string& cause) 
         failing_ = true;
         cause_ = cause;
     }
-    options_.sink ? options_.sink(text) : WriteToJournal(text);
+    Tell(text);
 }
 
 void ThrottledReporter::Recover(const std::string& text) {
@@ -91,7 +99,7 @@ void ThrottledReporter::Recover(const std::string& text) {
         failing_ = false;
         cause_.clear();
     }
-    options_.sink ? options_.sink(text) : WriteToJournal(text);
+    Tell(text);
 }
 
 bool ThrottledReporter::failing() const {

@@ -52,6 +52,7 @@ public:
     bool failing() const;
 
 private:
+    void Tell(const std::string& line) const;  // to the sink, or the journal
     bool WindowOverLocked(Clock::time_point now) const;
     void NewWindowLocked(Clock::time_point now);
     void TellHeldLocked();
