@@ -37,9 +37,9 @@ bool SendEhlo(Session& s) {
 }
 
 bool StartSecure(Session& s, const SmtpSettings& cfg) {
-    std::string error;
-    if (s.transport().StartTls(cfg.security, cfg.server, s.Deadline(), &error)) return true;
-    s.Fail(error);
+    const Result<void> started = s.transport().StartTls(cfg.security, cfg.server, s.Deadline());
+    if (started) return true;
+    s.Fail(started.error());
     return false;
 }
 
@@ -53,9 +53,9 @@ bool ConnectServer(Session& s, const SmtpSettings& cfg) {
         s.Fail("the SMTP port \"" + cfg.port + "\" is not a number from 1 to 65535");
         return false;
     }
-    std::string error;
-    if (!s.transport().Connect(cfg.server, port, s.Deadline(), &error)) {
-        s.Fail(error);
+    const Result<void> connected = s.transport().Connect(cfg.server, port, s.Deadline());
+    if (!connected) {
+        s.Fail(connected.error());
         return false;
     }
     if (!s.transport().WaitReadable(cfg.greetingWait)) {

@@ -59,16 +59,15 @@ IoStatus Transport::WaitFor(short events, Clock::time_point deadline) const {
     }
 }
 
-bool Transport::Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
-                        std::string* error) {
+Result<void> Transport::Connect(const std::string& host, uint16_t port,
+                                Clock::time_point deadline) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (rc != 0 || found == nullptr) {
-        *error = "cannot resolve " + host + ": " + gai_strerror(rc);
-        return false;
+        return Fail("cannot resolve " + host + ": " + gai_strerror(rc));
     }
     std::string lastError = "no address";
     for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
@@ -104,58 +103,52 @@ bool Transport::Connect(const std::string& host, uint16_t port, Clock::time_poin
     }
     freeaddrinfo(found);
     if (fd_ < 0) {
-        *error = "cannot connect to " + host + " port " + std::to_string(port) + ": " + lastError;
-        return false;
+        return Fail("cannot connect to " + host + " port " + std::to_string(port) + ": " +
+                    lastError);
     }
-    return true;
+    return {};
 }
 
 bool Transport::WaitReadable(std::chrono::milliseconds wait) const {
     return WaitFor(POLLIN, Clock::now() + wait) == IoStatus::Ok;
 }
 
-bool Transport::StartTls(const std::string& security, const std::string& host,
-                         Clock::time_point deadline, std::string* error) {
+Result<void> Transport::StartTls(const std::string& security, const std::string& host,
+                                 Clock::time_point deadline) {
     if (security != "SSL" && security != "TLS") {
-        *error = "unknown security setting \"" + security + "\"";
-        return false;
+        return Fail("unknown security setting \"" + security + "\"");
     }
-    return StartTls(TlsClientFiles{}, host, deadline, error);
+    return StartTls(TlsClientFiles{}, host, deadline);
 }
 
-bool Transport::StartTls(const TlsClientFiles& files, const std::string& host,
-                         Clock::time_point deadline, std::string* error) {
+Result<void> Transport::StartTls(const TlsClientFiles& files, const std::string& host,
+                                 Clock::time_point deadline) {
     InitOpenSslOnce();
     ERR_clear_error();
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (ctx_ == nullptr) {
-        *error = "TLS setup failed: " + LastSslError();
-        return false;
+        return Fail("TLS setup failed: " + LastSslError());
     }
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
     if (files.ca.empty()) {
         SSL_CTX_set_default_verify_paths(ctx_);
     } else if (SSL_CTX_load_verify_locations(ctx_, files.ca.c_str(), nullptr) != 1) {
-        *error = "cannot read the CA file " + files.ca + ": " + LastSslError();
-        return false;
+        return Fail("cannot read the CA file " + files.ca + ": " + LastSslError());
     }
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
     if (!files.certificate.empty() || !files.key.empty()) {
         if (SSL_CTX_use_certificate_chain_file(ctx_, files.certificate.c_str()) != 1) {
-            *error =
-                "cannot read the certificate file " + files.certificate + ": " + LastSslError();
-            return false;
+            return Fail("cannot read the certificate file " + files.certificate + ": " +
+                        LastSslError());
         }
         if (SSL_CTX_use_PrivateKey_file(ctx_, files.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(ctx_) != 1) {
-            *error = "cannot use the key file " + files.key + ": " + LastSslError();
-            return false;
+            return Fail("cannot use the key file " + files.key + ": " + LastSslError());
         }
     }
     ssl_ = SSL_new(ctx_);
     if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_) != 1) {
-        *error = "TLS setup failed: " + LastSslError();
-        return false;
+        return Fail("TLS setup failed: " + LastSslError());
     }
     SSL_set_mode(ssl_, SSL_MODE_AUTO_RETRY | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (IsIpLiteral(host)) {
@@ -166,25 +159,22 @@ bool Transport::StartTls(const TlsClientFiles& files, const std::string& host,
     }
     for (;;) {
         int rc = SSL_connect(ssl_);
-        if (rc == 1) return true;
+        if (rc == 1) return {};
         int err = SSL_get_error(ssl_, rc);
         IoStatus st = IoStatus::Error;
         if (err == SSL_ERROR_WANT_READ) st = WaitFor(POLLIN, deadline);
         if (err == SSL_ERROR_WANT_WRITE) st = WaitFor(POLLOUT, deadline);
         if (st == IoStatus::Ok) continue;
         if (st == IoStatus::Timeout) {
-            *error = "TLS handshake with " + host + " timed out";
-            return false;
+            return Fail("TLS handshake with " + host + " timed out");
         }
         long verify = SSL_get_verify_result(ssl_);
         if (verify != X509_V_OK) {
-            *error =
-                "certificate of " + host + " refused: " + X509_verify_cert_error_string(verify);
             ERR_clear_error();
-        } else {
-            *error = "TLS handshake with " + host + " failed: " + LastSslError();
+            return Fail("certificate of " + host +
+                        " refused: " + X509_verify_cert_error_string(verify));
         }
-        return false;
+        return Fail("TLS handshake with " + host + " failed: " + LastSslError());
     }
 }
 

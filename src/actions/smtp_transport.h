@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
@@ -32,19 +34,18 @@ public:
     Transport& operator=(const Transport&) = delete;
 
     // Resolves the host (IPv4 or IPv6) and connects before the deadline.
-    bool Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
-                 std::string* error);
+    Result<void> Connect(const std::string& host, uint16_t port, Clock::time_point deadline);
 
     // True when the peer has sent something (or closed) within the wait; reads nothing.
     bool WaitReadable(std::chrono::milliseconds wait) const;
 
     // TLS 1.2 or newer; verifies the chain against the default trust store and
     // the certificate against `host`. `security` is "SSL" or "TLS".
-    bool StartTls(const std::string& security, const std::string& host, Clock::time_point deadline,
-                  std::string* error);
+    Result<void> StartTls(const std::string& security, const std::string& host,
+                          Clock::time_point deadline);
     // The same with a CA file of its own and a client certificate.
-    bool StartTls(const TlsClientFiles& files, const std::string& host, Clock::time_point deadline,
-                  std::string* error);
+    Result<void> StartTls(const TlsClientFiles& files, const std::string& host,
+                          Clock::time_point deadline);
 
     IoStatus SendAll(std::string_view data, Clock::time_point deadline);
     // Appends what is waiting (at least one byte) to `out`.

@@ -114,34 +114,31 @@ std::string SegmentFileName(uint64_t seq) {
     return name;
 }
 
-std::unique_ptr<DiskQueue> DiskQueue::Open(const std::string& folder, uint64_t limitBytes,
-                                           std::string* error, std::vector<std::string>* notes) {
+Result<std::unique_ptr<DiskQueue>> DiskQueue::Open(const std::string& folder, uint64_t limitBytes,
+                                                   std::vector<std::string>* notes) {
     std::unique_ptr<DiskQueue> q(new DiskQueue());
     q->folder_ = folder;
     q->SetLimit(limitBytes);
     if (::mkdir(folder.c_str(), 0770) != 0 && errno != EEXIST) {
-        *error = Errno("cannot create the queue folder " + folder, errno);
-        return nullptr;
+        return Fail(Errno("cannot create the queue folder " + folder, errno));
     }
     q->dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (q->dirFd_ < 0 || ::fstat(q->dirFd_, &st) != 0) {
-        *error = Errno("cannot open the queue folder " + folder, errno);
-        return nullptr;
+        return Fail(Errno("cannot open the queue folder " + folder, errno));
     }
     if (st.st_uid != ::geteuid()) {
-        *error = "the queue folder " + folder + " belongs to another user";
-        return nullptr;
+        return Fail("the queue folder " + folder + " belongs to another user");
     }
     q->headFd_ = ::openat(q->dirFd_, kHeadFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (q->headFd_ < 0 || ::fstat(q->headFd_, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid()) {
-        *error = "cannot open the queue head file in " + folder +
-                 (q->headFd_ < 0 ? std::string(": ") + std::strerror(errno)
-                                 : std::string(": not a regular file of ours"));
-        return nullptr;
+        return Fail("cannot open the queue head file in " + folder +
+                    (q->headFd_ < 0 ? std::string(": ") + std::strerror(errno)
+                                    : std::string(": not a regular file of ours")));
     }
-    if (!q->Recover(error, notes)) return nullptr;
+    Result<void> recovered = q->Recover(notes);
+    if (!recovered) return Fail(recovered.error());
     return q;
 }
 
@@ -152,7 +149,7 @@ DiskQueue::~DiskQueue() {
     }
 }
 
-bool DiskQueue::Recover(std::string* error, std::vector<std::string>* notes) {
+Result<void> DiskQueue::Recover(std::vector<std::string>* notes) {
     // The newest intact head slot says where the records not yet taken begin.
     unsigned char slots[2 * kHeadSlot] = {};
     size_t got = 0;
@@ -178,8 +175,7 @@ bool DiskQueue::Recover(std::string* error, std::vector<std::string>* notes) {
     std::vector<uint64_t> seqs;
     DIR* dir = ::fdopendir(::dup(dirFd_));
     if (dir == nullptr) {
-        *error = Errno("cannot list the queue folder " + folder_, errno);
-        return false;
+        return Fail(Errno("cannot list the queue folder " + folder_, errno));
     }
     while (dirent* e = ::readdir(dir)) {
         uint64_t seq = 0;
@@ -214,17 +210,19 @@ bool DiskQueue::Recover(std::string* error, std::vector<std::string>* notes) {
         SegmentScan scan;
         const uint64_t headOffset = seq == headAt.segment ? headAt.offset : 0;
         if (!ScanSegment(fd, static_cast<uint64_t>(st.st_size), headOffset, scan)) {
-            *error = Errno("cannot read queue file " + folder_ + "/" + name, errno);
+            const Failure unreadable =
+                Fail(Errno("cannot read queue file " + folder_ + "/" + name, errno));
             ::close(fd);
-            return false;
+            return unreadable;
         }
         if (scan.validBytes < static_cast<uint64_t>(st.st_size)) {
             // Only the end of a file can be torn by a crash; anything after the
             // first damaged record is cut, so the file reads cleanly again.
             if (::ftruncate(fd, static_cast<off_t>(scan.validBytes)) != 0) {
-                *error = Errno("cannot cut queue file " + folder_ + "/" + name, errno);
+                const Failure uncut =
+                    Fail(Errno("cannot cut queue file " + folder_ + "/" + name, errno));
                 ::close(fd);
-                return false;
+                return uncut;
             }
             if (notes) {
                 notes->push_back("queue file " + folder_ + "/" + name + ": " +
@@ -247,7 +245,8 @@ bool DiskQueue::Recover(std::string* error, std::vector<std::string>* notes) {
 
     // Appends always go to a new segment, so recovered files are only read.
     const uint64_t next = seqs.empty() ? 1 : seqs.back() + 1;
-    if (!OpenNewSegment(next, error)) return false;
+    Result<void> opened = OpenNewSegment(next);
+    if (!opened) return opened;
     segments_.push_back({next, 0, 0});
     if (segments_.size() == 1) head_ = {{next, 0}, 0};
     std::lock_guard lock(mutex_);
@@ -260,23 +259,22 @@ bool DiskQueue::Recover(std::string* error, std::vector<std::string>* notes) {
         if (head_.at.segment < segments_.front().seq) head_ = {{segments_.front().seq, 0}, 0};
     }
     WriteHeadLocked();
-    return true;
+    return {};
 }
 
-bool DiskQueue::OpenNewSegment(uint64_t seq, std::string* error) {
+Result<void> DiskQueue::OpenNewSegment(uint64_t seq) {
     const std::string name = SegmentFileName(seq);
     const int fd =
         ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd < 0) {
-        *error = Errno("cannot create queue file " + folder_ + "/" + name, errno);
-        return false;
+        return Fail(Errno("cannot create queue file " + folder_ + "/" + name, errno));
     }
     if (tailFd_ >= 0) {
         ::fdatasync(tailFd_);
         ::close(tailFd_);
     }
     tailFd_ = fd;
-    return true;
+    return {};
 }
 
 void DiskQueue::SetLimit(uint64_t limitBytes) {
@@ -323,8 +321,8 @@ void DiskQueue::WriteHeadLocked() {
     }
 }
 
-bool DiskQueue::Append(std::string_view records, uint64_t count, std::string* error) {
-    if (records.empty()) return true;
+Result<void> DiskQueue::Append(std::string_view records, uint64_t count) {
+    if (records.empty()) return {};
     uint64_t tailBytes = 0, tailSeq = 0;
     {
         std::lock_guard lock(mutex_);
@@ -337,7 +335,8 @@ bool DiskQueue::Append(std::string_view records, uint64_t count, std::string* er
         overLimit = TotalBytesLocked() + records.size() > limitBytes_;
     }
     if (tailBytes > 0 && (tailBytes + records.size() > segmentBytes_ || overLimit)) {
-        if (!OpenNewSegment(tailSeq + 1, error)) return false;
+        Result<void> opened = OpenNewSegment(tailSeq + 1);
+        if (!opened) return opened;
         std::lock_guard lock(mutex_);
         segments_.push_back({tailSeq + 1, 0, 0});
         tailBytes = 0;
@@ -358,8 +357,7 @@ bool DiskQueue::Append(std::string_view records, uint64_t count, std::string* er
             // No part of a record may stay: the next append would follow it.
             while (::ftruncate(tailFd_, static_cast<off_t>(tailBytes)) != 0 && errno == EINTR) {
             }
-            *error = Errno("cannot write to the queue in " + folder_, err);
-            return false;
+            return Fail(Errno("cannot write to the queue in " + folder_, err));
         }
         done += static_cast<size_t>(n);
     }
@@ -371,7 +369,7 @@ bool DiskQueue::Append(std::string_view records, uint64_t count, std::string* er
     }
     unsynced_ = true;
     changed_.notify_all();
-    return true;
+    return {};
 }
 
 void DiskQueue::Sync() {
@@ -395,8 +393,7 @@ bool DiskQueue::HasRecordLocked(QueuePosition from) const {
     return false;
 }
 
-size_t DiskQueue::Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch,
-                       std::string* error) {
+Result<size_t> DiskQueue::Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch) {
     for (int attempt = 0; attempt < 64; ++attempt) {
         uint64_t seq = 0, available = 0;
         {
@@ -421,8 +418,7 @@ size_t DiskQueue::Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch,
             readSeq_ = seq;
             if (readFd_ < 0) {
                 if (errno == ENOENT) continue;  // dropped at the limit meanwhile
-                *error = Errno("cannot open queue file in " + folder_, errno);
-                return 0;
+                return Fail(Errno("cannot open queue file in " + folder_, errno));
             }
         }
         size_t want = static_cast<size_t>(
@@ -433,8 +429,7 @@ size_t DiskQueue::Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch,
             size_t got = 0;
             if (!ReadFull(readFd_, batch.bytes.data() + start, want, from.offset, got)) {
                 batch.bytes.resize(start);
-                *error = Errno("cannot read the queue in " + folder_, errno);
-                return 0;
+                return Fail(Errno("cannot read the queue in " + folder_, errno));
             }
             const std::string_view view(batch.bytes.data() + start, got);
             size_t pos = 0, count = 0;
@@ -463,13 +458,14 @@ size_t DiskQueue::Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch,
         }
         // Damaged data inside what was written: nothing after it in this
         // segment can be trusted, so the reader goes on with the next one.
-        *error = "damaged record in queue file " + folder_ + "/" + SegmentFileName(seq) +
-                 " at offset " + std::to_string(from.offset) + "; the rest of that file is skipped";
+        const std::string damaged =
+            "damaged record in queue file " + folder_ + "/" + SegmentFileName(seq) + " at offset " +
+            std::to_string(from.offset) + "; the rest of that file is skipped";
         std::lock_guard lock(mutex_);
         for (const Segment& s : segments_) {
             if (s.seq == seq) from.offset = s.bytes;
         }
-        return 0;
+        return Fail(damaged);
     }
     return 0;
 }

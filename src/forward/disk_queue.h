@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvane::forward {
 
 // A place in the queue: a segment file and a byte offset in it.
@@ -55,17 +57,16 @@ class DiskQueue {
 public:
     // Opens or creates the queue in `folder` (a new folder gets mode 0770)
     // and recovers it. `notes` gets what recovery had to cut or skip.
-    static std::unique_ptr<DiskQueue> Open(const std::string& folder, uint64_t limitBytes,
-                                           std::string* error,
-                                           std::vector<std::string>* notes = nullptr);
+    static Result<std::unique_ptr<DiskQueue>> Open(const std::string& folder, uint64_t limitBytes,
+                                                   std::vector<std::string>* notes = nullptr);
     ~DiskQueue();
     DiskQueue(const DiskQueue&) = delete;
     DiskQueue& operator=(const DiskQueue&) = delete;
 
     // Producer: appends `count` framed records. When the queue would pass its
     // limit, the oldest segments are dropped first. A failed write leaves no
-    // part of the records behind and returns false with the reason.
-    bool Append(std::string_view records, uint64_t count, std::string* error);
+    // part of the records behind.
+    Result<void> Append(std::string_view records, uint64_t count);
     // Producer: flushes the written records to the disk.
     void Sync();
     void SetLimit(uint64_t limitBytes);
@@ -75,9 +76,9 @@ public:
     // Consumer: reads whole records from `from` on, up to about `maxBytes`
     // (always at least one when there is one), appending to `batch`; `from`
     // moves past them. A `from` whose records were dropped meanwhile starts
-    // again at the head. Returns the number of records read; false-y 0 when
-    // nothing is waiting. `error` is set on a read failure.
-    size_t Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch, std::string* error);
+    // again at the head. Gives the number of records read, 0 when nothing is
+    // waiting; a failure reads nothing.
+    Result<size_t> Read(QueuePosition& from, size_t maxBytes, QueueBatch& batch);
     // Consumer: the target took every record before `upTo` (`count` of them).
     void Commit(QueuePosition upTo, uint64_t count);
     // Consumer: waits until a record lies at or after `from`, `Wake` is
@@ -100,8 +101,8 @@ private:
     };
 
     DiskQueue() = default;
-    bool Recover(std::string* error, std::vector<std::string>* notes);
-    bool OpenNewSegment(uint64_t seq, std::string* error);
+    Result<void> Recover(std::vector<std::string>* notes);
+    Result<void> OpenNewSegment(uint64_t seq);
     void DropOldestLocked();
     void WriteHeadLocked();
     void RemoveSegmentFile(uint64_t seq);

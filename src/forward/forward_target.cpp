@@ -131,15 +131,17 @@ void ForwardTarget::SpoolLoop() {
     std::shared_ptr<DiskQueue> queue;
     const uint64_t limit = static_cast<uint64_t>(spec_.queueLimitMib) << 20;
     while (!queue) {
-        std::string error;
         std::vector<std::string> notes;
-        queue = DiskQueue::Open(folder_, limit, &error, &notes);
+        Result<std::unique_ptr<DiskQueue>> opened = DiskQueue::Open(folder_, limit, &notes);
         for (const std::string& note : notes) {
             std::fprintf(stderr, "corvane: forward target \"%s\": %s\n", spec_.name.c_str(),
                          note.c_str());
         }
-        if (queue) break;
-        SetError(error);
+        if (opened) {
+            queue = std::move(opened).value();
+            break;
+        }
+        SetError(opened.error());
         if (stopping_.IsSet()) break;
         Nap(Clock::now() + kQueueRetry);
     }
@@ -165,12 +167,11 @@ void ForwardTarget::SpoolLoop() {
             stop = stopping_.IsSet();
         }
         if (!batch.empty()) {
-            std::string error;
             if (!queue) {
                 handDropped_ += count;
-            } else if (!queue->Append(batch, count, &error)) {
+            } else if (Result<void> appended = queue->Append(batch, count); !appended) {
                 handDropped_ += count;
-                SetError(error);
+                SetError(appended.error());
             } else {
                 unsynced = true;
             }
@@ -246,9 +247,8 @@ void ForwardTarget::SendLoop() {
                 continue;
             }
             connection = MakeConnection(spec_);
-            std::string error;
-            if (!connection->Open(&error)) {
-                drop(error);
+            if (Result<void> opened = connection->Open(); !opened) {
+                drop(opened.error());
                 continue;
             }
             SetConnected(true);
@@ -262,9 +262,9 @@ void ForwardTarget::SendLoop() {
         bool sent = false;
         if (inflight.size() < connection->Window()) {
             batch.clear();
-            std::string error;
-            size_t n = queue->Read(cursor, kBatchBytes, batch, &error);
-            if (!error.empty()) SetError(error);
+            const Result<size_t> read = queue->Read(cursor, kBatchBytes, batch);
+            if (!read) SetError(read.error());
+            size_t n = read.value_or(0);
             const uint64_t room = connection->Window() - inflight.size();
             if (n > room) {
                 n = static_cast<size_t>(room);
@@ -286,8 +286,8 @@ void ForwardTarget::SendLoop() {
                     messages.emplace_back(text.data() + start, end - start);
                     start = end;
                 }
-                if (!connection->Send(messages, &error)) {
-                    drop(error);
+                if (Result<void> handed = connection->Send(messages); !handed) {
+                    drop(handed.error());
                     continue;
                 }
                 inflight.insert(inflight.end(), batch.ends.begin(),
@@ -299,11 +299,11 @@ void ForwardTarget::SendLoop() {
         commitTaken();
         if (sent) continue;
 
-        std::string error;
         if (inflight.empty()) {
             queue->WaitFor(cursor, std::chrono::milliseconds(500));
-        } else if (!connection->Await(std::chrono::milliseconds(50), &error)) {
-            drop(error);
+        } else if (Result<void> awaited = connection->Await(std::chrono::milliseconds(50));
+                   !awaited) {
+            drop(awaited.error());
         } else if (stream && Clock::now() - lastSend > kIdleClose) {
             connection->Close(true);
             commitTaken();

@@ -23,7 +23,7 @@ public:
     explicit RelpConnection(ForwardSpec spec) : spec_(std::move(spec)) {}
     ~RelpConnection() override { Close(false); }
 
-    bool Open(std::string* error) override {
+    Result<void> Open() override {
         Close(false);
         reader_ = RelpFrameReader();
         pending_.clear();
@@ -32,23 +32,26 @@ public:
         opened_ = false;
         failure_.clear();
         const auto deadline = Clock::now() + kConnectTimeout;
-        if (!stream_.Open(spec_, deadline, error)) return false;
+        Result<void> opened = stream_.Open(spec_, deadline);
+        if (!opened) return opened;
         open_ = true;
         std::string frame;
         const uint32_t openTxnr = NextTxnr();
         AppendRelpFrame(frame, openTxnr, "open", kOffers);
         if (stream_.Write(frame, deadline) != IoStatus::Ok) {
-            return Fail("cannot open a RELP session with " + DescribeTarget(spec_), error);
+            return Break("cannot open a RELP session with " + DescribeTarget(spec_));
         }
         while (!opened_) {
-            if (!ReadSome(deadline, error)) return false;
+            Result<void> read = ReadSome(deadline);
+            if (!read) return read;
         }
         lastProgress_ = Clock::now();
-        return true;
+        return {};
     }
 
-    bool Send(std::span<const std::string_view> messages, std::string* error) override {
-        if (!Await(std::chrono::milliseconds(0), error)) return false;
+    Result<void> Send(std::span<const std::string_view> messages) override {
+        Result<void> idle = Await(std::chrono::milliseconds(0));
+        if (!idle) return idle;
         buffer_.clear();
         for (std::string_view m : messages) {
             const uint32_t txnr = NextTxnr();
@@ -57,36 +60,33 @@ public:
         }
         if (pending_.size() == messages.size()) lastProgress_ = Clock::now();
         if (stream_.Write(buffer_) != IoStatus::Ok) {
-            return Fail("cannot send to " + DescribeTarget(spec_), error);
+            return Break("cannot send to " + DescribeTarget(spec_));
         }
-        return true;
+        return {};
     }
 
     uint64_t Taken() const override { return taken_; }
     uint64_t Window() const override { return kWindow; }
 
-    bool Await(std::chrono::milliseconds wait, std::string* error) override {
-        if (!open_) {
-            *error = failure_.empty() ? "not connected" : failure_;
-            return false;
-        }
+    Result<void> Await(std::chrono::milliseconds wait) override {
+        if (!open_) return Fail(failure_.empty() ? "not connected" : failure_);
         if (stream_.WaitReadable(wait)) {
-            if (!ReadSome(Clock::now(), error)) return false;
+            Result<void> read = ReadSome(Clock::now());
+            if (!read) return read;
         }
         if (!pending_.empty() && Clock::now() - lastProgress_ > kAckTimeout) {
-            return Fail(DescribeTarget(spec_) + " acknowledged nothing for 30 seconds", error);
+            return Break(DescribeTarget(spec_) + " acknowledged nothing for 30 seconds");
         }
-        return true;
+        return {};
     }
 
     bool Close(bool graceful) override {
         if (!open_) return pending_.empty();
         if (graceful) {
             const auto deadline = Clock::now() + kCloseTimeout;
-            std::string error;
             while (open_ && !pending_.empty() && Clock::now() < deadline) {
                 if (stream_.WaitReadable(std::chrono::milliseconds(100)) &&
-                    !ReadSome(Clock::now(), &error)) {
+                    !ReadSome(Clock::now())) {
                     break;
                 }
             }
@@ -95,7 +95,7 @@ public:
                 closeTxnr_ = NextTxnr();
                 AppendRelpFrame(frame, closeTxnr_, "close", "");
                 if (stream_.Write(frame, deadline) == IoStatus::Ok) {
-                    while (open_ && closeTxnr_ != 0 && ReadSome(deadline, &error)) {
+                    while (open_ && closeTxnr_ != 0 && ReadSome(deadline)) {
                     }
                 }
             }
@@ -118,32 +118,33 @@ private:
         return t;
     }
 
-    bool Fail(const std::string& why, std::string* error) {
-        *error = why;
+    // Ends the session for `why`, which later calls report too.
+    Failure Break(const std::string& why) {
         failure_ = why;
         stream_.Close();
         open_ = false;
-        return false;
+        return Fail(why);
     }
 
     // Reads what the server sent (waiting until `deadline` for at least one
     // byte) and takes in its responses.
-    bool ReadSome(Clock::time_point deadline, std::string* error) {
+    Result<void> ReadSome(Clock::time_point deadline) {
         std::string bytes;
         const IoStatus st = stream_.Read(bytes, deadline);
         if (st == IoStatus::Timeout) {
-            if (Clock::now() < deadline) return true;
-            if (!opened_) return Fail(DescribeTarget(spec_) + " did not answer", error);
-            return closeTxnr_ == 0 ? true : Fail("no answer to close", error);
+            if (Clock::now() < deadline) return {};
+            if (!opened_) return Break(DescribeTarget(spec_) + " did not answer");
+            if (closeTxnr_ == 0) return {};
+            return Break("no answer to close");
         }
         if (st != IoStatus::Ok) {
-            return Fail(DescribeTarget(spec_) + " closed the RELP session", error);
+            return Break(DescribeTarget(spec_) + " closed the RELP session");
         }
         std::string why;
         const bool ok = reader_.Feed(bytes, [&](const RelpFrame& f) { Take(f, why); });
-        if (!ok) return Fail(DescribeTarget(spec_) + " sent no RELP: " + reader_.Error(), error);
-        if (!why.empty()) return Fail(why, error);
-        return true;
+        if (!ok) return Break(DescribeTarget(spec_) + " sent no RELP: " + reader_.Error());
+        if (!why.empty()) return Break(why);
+        return {};
     }
 
     void Take(const RelpFrame& f, std::string& why) {

@@ -22,20 +22,22 @@ public:
     explicit StreamConnection(ForwardSpec spec) : spec_(std::move(spec)) {}
     ~StreamConnection() override { Close(false); }
 
-    bool Open(std::string* error) override {
+    Result<void> Open() override {
         Close(false);
-        if (!stream_.Open(spec_, Clock::now() + kConnectTimeout, error)) return false;
+        Result<void> opened = stream_.Open(spec_, Clock::now() + kConnectTimeout);
+        if (!opened) return opened;
         open_ = true;
         taken_ = 0;
         written_ = 0;
         ends_.clear();
-        return true;
+        return {};
     }
 
-    bool Send(std::span<const std::string_view> messages, std::string* error) override {
+    Result<void> Send(std::span<const std::string_view> messages) override {
         // A server that closed while we were idle must not get bytes that
         // nobody will read.
-        if (!Await(std::chrono::milliseconds(0), error)) return false;
+        Result<void> idle = Await(std::chrono::milliseconds(0));
+        if (!idle) return idle;
         buffer_.clear();
         for (std::string_view m : messages) {
             AppendOctetCounted(buffer_, m);
@@ -43,36 +45,31 @@ public:
         }
         const IoStatus st = stream_.Write(buffer_);
         if (st != IoStatus::Ok) {
-            *error = "cannot send to " + DescribeTarget(spec_) + ": " +
-                     (st == IoStatus::Timeout ? "the server takes nothing (timed out)"
-                                              : "the connection was closed");
             Close(false);
-            return false;
+            return Fail("cannot send to " + DescribeTarget(spec_) + ": " +
+                        (st == IoStatus::Timeout ? "the server takes nothing (timed out)"
+                                                 : "the connection was closed"));
         }
         written_ += buffer_.size();
         while (!ends_.empty() && ends_.front() + kRetainBytes <= written_) {
             ends_.pop_front();
             ++taken_;
         }
-        return true;
+        return {};
     }
 
     uint64_t Taken() const override { return taken_; }
     uint64_t Window() const override { return UINT64_MAX; }
 
-    bool Await(std::chrono::milliseconds wait, std::string* error) override {
-        if (!open_) {
-            *error = "not connected";
-            return false;
-        }
-        if (!stream_.WaitReadable(wait)) return true;
+    Result<void> Await(std::chrono::milliseconds wait) override {
+        if (!open_) return Fail("not connected");
+        if (!stream_.WaitReadable(wait)) return {};
         // Syslog servers send nothing back: anything readable is the end.
         std::string ignored;
         const IoStatus st = stream_.Read(ignored, Clock::now());
-        if (st == IoStatus::Ok || st == IoStatus::Timeout) return true;
-        *error = DescribeTarget(spec_) + " closed the connection";
+        if (st == IoStatus::Ok || st == IoStatus::Timeout) return {};
         Close(false);
-        return false;
+        return Fail(DescribeTarget(spec_) + " closed the connection");
     }
 
     bool Close(bool graceful) override {

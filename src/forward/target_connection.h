@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "config/forward_settings.h"
 
 namespace corvane::forward {
@@ -18,18 +19,18 @@ namespace corvane::forward {
 class TargetConnection {
 public:
     virtual ~TargetConnection() = default;
-    // Connects (and for TLS and RELP, opens the session). False with the reason.
-    virtual bool Open(std::string* error) = 0;
-    // Hands `messages` (syslog messages without framing) over. False when the
+    // Connects (and for TLS and RELP, opens the session).
+    virtual Result<void> Open() = 0;
+    // Hands `messages` (syslog messages without framing) over. Fails when the
     // connection failed; it is closed then, and nothing not yet taken counts.
-    virtual bool Send(std::span<const std::string_view> messages, std::string* error) = 0;
+    virtual Result<void> Send(std::span<const std::string_view> messages) = 0;
     // Messages taken since Open, counted in order.
     virtual uint64_t Taken() const = 0;
     // How many messages may be handed over and not yet taken.
     virtual uint64_t Window() const = 0;
-    // Waits up to `wait` for the target to take more or to go away. False
+    // Waits up to `wait` for the target to take more or to go away. Fails
     // when the connection failed (closed then).
-    virtual bool Await(std::chrono::milliseconds wait, std::string* error) = 0;
+    virtual Result<void> Await(std::chrono::milliseconds wait) = 0;
     // Closes. With `graceful`, first waits a little for the target to take
     // what it was handed; true when everything handed was taken.
     virtual bool Close(bool graceful) = 0;

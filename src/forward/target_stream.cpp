@@ -2,18 +2,16 @@
 
 namespace corvane::forward {
 
-bool TargetStream::Open(const ForwardSpec& spec, Clock::time_point deadline, std::string* error) {
+Result<void> TargetStream::Open(const ForwardSpec& spec, Clock::time_point deadline) {
     smtp::SigpipeGuard guard;
-    if (!transport_.Connect(spec.host, static_cast<uint16_t>(spec.port), deadline, error)) {
-        return false;
-    }
-    if (spec.protocol == ForwardProtocol::Tls &&
-        !transport_.StartTls(smtp::TlsClientFiles{spec.ca, spec.certificate, spec.key}, spec.host,
-                             Clock::now() + kConnectTimeout, error)) {
-        transport_.Close();
-        return false;
-    }
-    return true;
+    Result<void> connected =
+        transport_.Connect(spec.host, static_cast<uint16_t>(spec.port), deadline);
+    if (!connected || spec.protocol != ForwardProtocol::Tls) return connected;
+    Result<void> secured =
+        transport_.StartTls(smtp::TlsClientFiles{spec.ca, spec.certificate, spec.key}, spec.host,
+                            Clock::now() + kConnectTimeout);
+    if (!secured) transport_.Close();
+    return secured;
 }
 
 IoStatus TargetStream::Write(std::string_view bytes, Clock::time_point deadline) {

@@ -23,7 +23,7 @@ class TargetStream {
 public:
     // Connects before `deadline`; a TLS target then gets its handshake, which
     // has a connect timeout of its own.
-    bool Open(const ForwardSpec& spec, Clock::time_point deadline, std::string* error);
+    Result<void> Open(const ForwardSpec& spec, Clock::time_point deadline);
     // Writes all of `bytes`, by default within the send timeout.
     IoStatus Write(std::string_view bytes, Clock::time_point deadline);
     IoStatus Write(std::string_view bytes) { return Write(bytes, Clock::now() + kSendTimeout); }

@@ -22,7 +22,7 @@ public:
     explicit UdpConnection(ForwardSpec spec) : spec_(std::move(spec)) {}
     ~UdpConnection() override { Close(false); }
 
-    bool Open(std::string* error) override {
+    Result<void> Open() override {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_DGRAM;
@@ -30,8 +30,7 @@ public:
         const std::string port = std::to_string(spec_.port);
         const int rc = ::getaddrinfo(spec_.host.c_str(), port.c_str(), &hints, &found);
         if (rc != 0 || found == nullptr) {
-            *error = "cannot resolve " + spec_.host + ": " + ::gai_strerror(rc);
-            return false;
+            return Fail("cannot resolve " + spec_.host + ": " + ::gai_strerror(rc));
         }
         std::string why = "no address";
         for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
@@ -43,16 +42,15 @@ public:
         }
         ::freeaddrinfo(found);
         if (fd_ < 0) {
-            *error = "cannot reach " + spec_.host + ": " + why;
-            return false;
+            return Fail("cannot reach " + spec_.host + ": " + why);
         }
         int size = 4 << 20;
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         taken_ = 0;
-        return true;
+        return {};
     }
 
-    bool Send(std::span<const std::string_view> messages, std::string* error) override {
+    Result<void> Send(std::span<const std::string_view> messages) override {
         std::vector<mmsghdr> headers(messages.size());
         std::vector<iovec> parts(messages.size());
         for (size_t i = 0; i < messages.size(); ++i) {
@@ -68,20 +66,19 @@ public:
                                      static_cast<unsigned>(messages.size() - done), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                *error = "cannot send to " + DescribeTarget(spec_) + ": " +
-                         std::strerror(n < 0 ? errno : EIO);
+                const std::string why = std::strerror(n < 0 ? errno : EIO);
                 Close(false);
-                return false;
+                return Fail("cannot send to " + DescribeTarget(spec_) + ": " + why);
             }
             done += static_cast<size_t>(n);
             taken_ += static_cast<uint64_t>(n);
         }
-        return true;
+        return {};
     }
 
     uint64_t Taken() const override { return taken_; }
     uint64_t Window() const override { return UINT64_MAX; }
-    bool Await(std::chrono::milliseconds, std::string*) override { return true; }
+    Result<void> Await(std::chrono::milliseconds) override { return {}; }
 
     bool Close(bool) override {
         if (fd_ >= 0) ::close(fd_);

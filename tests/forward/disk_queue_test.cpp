@@ -10,11 +10,13 @@
 
 #include "engine/engine_test_util.h"
 #include "forward/queue_record.h"
+#include "support/result.h"
 
 namespace corvane::forward {
 namespace {
 
 using corvane::testing::TempDir;
+using corvane::testing::Worked;
 
 std::string Record(int i, size_t size = 40) {
     std::string message = "message " + std::to_string(i) + " ";
@@ -24,20 +26,30 @@ std::string Record(int i, size_t size = 40) {
     return out;
 }
 
+// The opened queue, or null with the reason in `error`.
+std::unique_ptr<DiskQueue> OpenQueue(const std::string& folder, uint64_t limitBytes,
+                                     std::string& error,
+                                     std::vector<std::string>* notes = nullptr) {
+    Result<std::unique_ptr<DiskQueue>> opened = DiskQueue::Open(folder, limitBytes, notes);
+    error = opened.error();
+    return opened ? std::move(opened).value() : nullptr;
+}
+
 // Appends records first..last (inclusive) one append each.
 void AppendRange(DiskQueue& q, int first, int last, size_t size = 40) {
     std::string error;
-    for (int i = first; i <= last; ++i) ASSERT_TRUE(q.Append(Record(i, size), 1, &error)) << error;
+    for (int i = first; i <= last; ++i) {
+        ASSERT_TRUE(Worked(q.Append(Record(i, size), 1), error)) << error;
+    }
 }
 
 // Reads everything from `at`, returning the number at the start of each message.
 std::vector<int> ReadAll(DiskQueue& q, QueuePosition& at, QueueBatch* keep = nullptr) {
     std::vector<int> numbers;
     QueueBatch batch;
-    std::string error;
-    while (q.Read(at, 4096, batch, &error) > 0) {
-    }
-    EXPECT_EQ(error, "");
+    Result<size_t> read = q.Read(at, 4096, batch);
+    while (read.value_or(0) > 0) read = q.Read(at, 4096, batch);
+    EXPECT_EQ(read.error(), "");
     for (size_t i = 0; i < batch.size(); ++i) {
         QueuedEvent e;
         EXPECT_TRUE(DecodeQueueRecord(batch.Payload(i), e));
@@ -58,7 +70,7 @@ TEST(DiskQueue, CommittedRecordsNeverComeBackAndTheRestSurviveARestart) {
     const std::string folder = dir.path() + "/q";
     std::string error;
     {
-        auto q = DiskQueue::Open(folder, 1 << 20, &error);
+        auto q = OpenQueue(folder, 1 << 20, error);
         ASSERT_TRUE(q) << error;
         AppendRange(*q, 1, 100);
         QueuePosition at = q->Head();
@@ -68,7 +80,7 @@ TEST(DiskQueue, CommittedRecordsNeverComeBackAndTheRestSurviveARestart) {
         EXPECT_EQ(q->Counts().queued, 60u);
     }
     {
-        auto q = DiskQueue::Open(folder, 1 << 20, &error);
+        auto q = OpenQueue(folder, 1 << 20, error);
         ASSERT_TRUE(q) << error;
         EXPECT_EQ(q->Counts().queued, 60u);
         QueuePosition at = q->Head();
@@ -79,7 +91,7 @@ TEST(DiskQueue, CommittedRecordsNeverComeBackAndTheRestSurviveARestart) {
         q->Commit(at, 70);
         EXPECT_EQ(q->Counts().queued, 0u);
     }
-    auto q = DiskQueue::Open(folder, 1 << 20, &error);
+    auto q = OpenQueue(folder, 1 << 20, error);
     QueuePosition at = q->Head();
     EXPECT_TRUE(ReadAll(*q, at).empty());
     // Taken segments are removed: only the new, empty tail is left.
@@ -104,7 +116,7 @@ TEST(DiskQueue, ATornOrDamagedEndIsCutAndTheWholeRecordsStay) {
         const std::string folder = dir.path() + "/q";
         std::string error;
         {
-            auto q = DiskQueue::Open(folder, 1 << 20, &error);
+            auto q = OpenQueue(folder, 1 << 20, error);
             ASSERT_TRUE(q) << error;
             AppendRange(*q, 1, 10);
         }
@@ -114,7 +126,7 @@ TEST(DiskQueue, ATornOrDamagedEndIsCutAndTheWholeRecordsStay) {
         std::ofstream(seg, std::ios::binary | std::ios::trunc) << bytes;
 
         std::vector<std::string> notes;
-        auto q = DiskQueue::Open(folder, 1 << 20, &error, &notes);
+        auto q = OpenQueue(folder, 1 << 20, error, &notes);
         ASSERT_TRUE(q) << error;
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_NE(notes[0].find("cut off"), std::string::npos) << notes[0];
@@ -129,7 +141,7 @@ TEST(DiskQueue, ATornOrDamagedEndIsCutAndTheWholeRecordsStay) {
 TEST(DiskQueue, AtTheLimitTheOldestAreDroppedAndCounted) {
     TempDir dir;
     std::string error;
-    auto q = DiskQueue::Open(dir.path() + "/q", 64 << 10, &error);
+    auto q = OpenQueue(dir.path() + "/q", 64 << 10, error);
     ASSERT_TRUE(q) << error;
     const int total = 5000;  // about 300 KiB of records
     AppendRange(*q, 1, total);
@@ -143,7 +155,7 @@ TEST(DiskQueue, AtTheLimitTheOldestAreDroppedAndCounted) {
 
     // The count survives a restart.
     q.reset();
-    q = DiskQueue::Open(dir.path() + "/q", 64 << 10, &error);
+    q = OpenQueue(dir.path() + "/q", 64 << 10, error);
     EXPECT_EQ(q->Counts().dropped, counts.dropped);
     EXPECT_EQ(q->Counts().queued, counts.queued);
 }
@@ -151,11 +163,11 @@ TEST(DiskQueue, AtTheLimitTheOldestAreDroppedAndCounted) {
 TEST(DiskQueue, AReaderOverTakenByTheLimitGoesOnAtTheNewHead) {
     TempDir dir;
     std::string error;
-    auto q = DiskQueue::Open(dir.path() + "/q", 64 << 10, &error);
+    auto q = OpenQueue(dir.path() + "/q", 64 << 10, error);
     AppendRange(*q, 1, 100);
     QueuePosition at = q->Head();
     QueueBatch batch;
-    ASSERT_GT(q->Read(at, 200, batch, &error), 0u);  // in flight
+    ASSERT_GT(q->Read(at, 200, batch).value_or(0), 0u);  // in flight
     AppendRange(*q, 101, 5000);
     // The in-flight records were dropped; committing them changes nothing.
     const auto before = q->Counts();
@@ -172,7 +184,7 @@ TEST(DiskQueue, ADamagedHeadSlotFallsBackToTheOtherOne) {
     const std::string folder = dir.path() + "/q";
     std::string error;
     {
-        auto q = DiskQueue::Open(folder, 1 << 20, &error);
+        auto q = OpenQueue(folder, 1 << 20, error);
         AppendRange(*q, 1, 20);
         QueuePosition at = q->Head();
         QueueBatch batch;
@@ -187,7 +199,7 @@ TEST(DiskQueue, ADamagedHeadSlotFallsBackToTheOtherOne) {
     const size_t newer = head[8] > head[48 + 8] ? 0 : 48;
     head[newer + 20] ^= 1;
     std::ofstream(folder + "/head", std::ios::binary | std::ios::trunc) << head;
-    auto q = DiskQueue::Open(folder, 1 << 20, &error);
+    auto q = OpenQueue(folder, 1 << 20, error);
     ASSERT_TRUE(q) << error;
     QueuePosition at = q->Head();
     const auto read = ReadAll(*q, at);
@@ -200,7 +212,7 @@ TEST(DiskQueue, ADamagedHeadSlotFallsBackToTheOtherOne) {
 TEST(DiskQueue, OneWriterAndOneReaderAtOnceSeeEveryRecordOnceInOrder) {
     TempDir dir;
     std::string error;
-    auto q = DiskQueue::Open(dir.path() + "/q", 64 << 20, &error);
+    auto q = OpenQueue(dir.path() + "/q", 64 << 20, error);
     ASSERT_TRUE(q) << error;
     const int total = 50000;
     std::thread writer([&] {
@@ -209,8 +221,7 @@ TEST(DiskQueue, OneWriterAndOneReaderAtOnceSeeEveryRecordOnceInOrder) {
         for (int i = 1; i <= total; ++i) {
             chunk += Record(i, 20 + i % 300);
             if (++count == 37 || i == total) {
-                std::string e;
-                q->Append(chunk, count, &e);
+                (void)q->Append(chunk, count);
                 chunk.clear();
                 count = 0;
             }
@@ -222,7 +233,9 @@ TEST(DiskQueue, OneWriterAndOneReaderAtOnceSeeEveryRecordOnceInOrder) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (expected <= total && std::chrono::steady_clock::now() < end) {
         batch.clear();
-        const size_t n = q->Read(at, 8192, batch, &error);
+        const Result<size_t> read = q->Read(at, 8192, batch);
+        if (!read) error = read.error();
+        const size_t n = read.value_or(0);
         if (n == 0) {
             q->WaitFor(at, std::chrono::milliseconds(100));
             continue;
@@ -246,7 +259,7 @@ TEST(DiskQueue, RefusesAFolderThatIsALink) {
     std::filesystem::create_directory(dir.path() + "/elsewhere");
     std::filesystem::create_directory_symlink(dir.path() + "/elsewhere", dir.path() + "/q");
     std::string error;
-    EXPECT_FALSE(DiskQueue::Open(dir.path() + "/q", 1 << 20, &error));
+    EXPECT_FALSE(OpenQueue(dir.path() + "/q", 1 << 20, error));
     EXPECT_NE(error.find("cannot open the queue folder"), std::string::npos) << error;
 }
 

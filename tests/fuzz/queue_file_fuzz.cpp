@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(folder + "/" + SegmentFileName(1), rest.substr(0, rest.size() / 2));
     Write(folder + "/" + SegmentFileName(2), rest.substr(rest.size() / 2));
 
-    std::string error;
-    auto queue = DiskQueue::Open(folder, 1 << 20, &error);
-    if (!queue) std::abort();  // recovery always gets a usable queue
+    auto opened = DiskQueue::Open(folder, 1 << 20);
+    if (!opened) std::abort();  // recovery always gets a usable queue
+    const std::unique_ptr<DiskQueue> queue = std::move(opened).value();
     const uint64_t queued = queue->Counts().queued;
     uint64_t read = 0;
     QueuePosition at = queue->Head();
     QueueBatch batch;
-    while (size_t n = queue->Read(at, 4096, batch, &error)) {
+    while (size_t n = queue->Read(at, 4096, batch).value_or(0)) {
         // A planted record may pass its checksum and still not decode; the
         // sender skips what does not, so only reading must hold.
         for (size_t i = batch.size() - n; i < batch.size(); ++i) {
