@@ -129,7 +129,7 @@ size_t ListenerSet::Connections() const {
     return n;
 }
 
-bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
+Result<void> ListenerSet::Poll(int timeoutMs, int stopFd) {
     if (stopFd != stopFd_) {
         if (stopFd_ >= 0) context_.Unwatch(stopFd_);
         stopFd_ = stopFd;
@@ -145,8 +145,7 @@ bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
     const int n =
         ::epoll_wait(context_.epollFd, events, kEventsPerWait, again.empty() ? timeoutMs : 0);
     if (n < 0 && errno != EINTR) {
-        if (why) *why = std::string("waiting for messages failed: ") + std::strerror(errno);
-        return false;
+        return Fail(std::string("waiting for messages failed: ") + std::strerror(errno));
     }
     context_.now = std::time(nullptr);
     for (int i = 0; i < n; ++i) {
@@ -163,7 +162,7 @@ bool ListenerSet::Poll(int timeoutMs, int stopFd, std::string* why) {
         failed_.push_back({(*it)->Spec(), reason, context_.now + retrySeconds_});
         it = open_.erase(it);
     }
-    return true;
+    return {};
 }
 
 void ListenerSet::Acknowledge() {

@@ -37,8 +37,8 @@ public:
 
     // Waits up to `timeoutMs` for the listeners and `stopFd` (not at all
     // while a connection has more to read) and takes in what is ready.
-    // False when waiting itself fails, with the reason in `why`.
-    bool Poll(int timeoutMs, int stopFd, std::string* why);
+    // Fails when waiting itself fails.
+    Result<void> Poll(int timeoutMs, int stopFd);
 
     // After the intake stored a batch: answers that waited for it go out.
     void Acknowledge();

@@ -180,8 +180,8 @@ std::string CSyslogThread::Impl::Loop() {
         ReportListeners();
         // Wake-up: full batches are built, stored and fanned out while the
         // listeners take messages in.
-        std::string why;
-        if (!listeners->Poll(PassTimeout(), stop.fd(), &why)) return why;
+        const Result<void> polled = listeners->Poll(PassTimeout(), stop.fd());
+        if (!polled) return polled.error();
         if (stop.IsSet()) break;
         pipeline->Process();
         pipeline->TallyExcluded(std::time(nullptr));

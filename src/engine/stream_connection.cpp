@@ -56,8 +56,8 @@ StreamConnection::Outcome StreamConnection::Handshake() {
     if (r == 1) {
         handshaking_ = false;
         wantsWrite_ = false;
-        std::string why;
-        if (!tls_->PeerAllowed(ssl_, &why)) return Fail("the peer is refused: " + why);
+        const Result<void> allowed = tls_->PeerAllowed(ssl_);
+        if (!allowed) return Fail("the peer is refused: " + allowed.error());
         return Outcome::Waiting;
     }
     switch (SSL_get_error(ssl_, r)) {

@@ -170,11 +170,11 @@ SSL* TlsServerContext::NewSession(int fd) const {
     return ssl;
 }
 
-bool TlsServerContext::PeerAllowed(SSL* ssl, std::string* why) const {
-    if (allowed_.empty()) return true;
+Result<void> TlsServerContext::PeerAllowed(SSL* ssl) const {
+    if (allowed_.empty()) return {};
     X509* cert = SSL_get0_peer_certificate(ssl);
     // Without a certificate ("optional") there is nothing to hold against the list.
-    if (!cert) return true;
+    if (!cert) return {};
     const std::string fingerprint = Lower(CertificateFingerprint(ssl));
     std::string digits;
     for (char c : fingerprint) {
@@ -185,22 +185,19 @@ bool TlsServerContext::PeerAllowed(SSL* ssl, std::string* why) const {
     for (const std::string& entry : allowed_) {
         const std::string wanted = FingerprintDigits(entry);
         if (!wanted.empty()) {
-            if (wanted == digits) return true;
+            if (wanted == digits) return {};
             continue;
         }
         if (entry.find('=') != std::string::npos) {
-            if (strcasecmp(entry.c_str(), subject.c_str()) == 0) return true;
+            if (strcasecmp(entry.c_str(), subject.c_str()) == 0) return {};
             continue;
         }
         for (const std::string& name : names) {
-            if (NameMatches(entry, name)) return true;
+            if (NameMatches(entry, name)) return {};
         }
     }
-    if (why) {
-        *why = "its certificate (" + subject + ", SHA-256 " + fingerprint +
-               ") is not on allowed_peers";
-    }
-    return false;
+    return Fail("its certificate (" + subject + ", SHA-256 " + fingerprint +
+                ") is not on allowed_peers");
 }
 
 }  // namespace corvane

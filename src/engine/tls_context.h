@@ -29,8 +29,8 @@ public:
 
     // After the handshake: true when the listener takes the peer. A client
     // certificate the CA vouched for must also be on allowed_peers when that
-    // list is given. `why` says why a peer is refused.
-    bool PeerAllowed(SSL* ssl, std::string* why) const;
+    // list is given. A refusal says why.
+    Result<void> PeerAllowed(SSL* ssl) const;
 
 private:
     TlsServerContext() = default;
