@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
 
     for (auto format : {ExportFileFormat::Text, ExportFileFormat::Csv}) {
         bench::Stopwatch watch;
-        FileExportResult result = ExportToFile(data, out, format, "%d.%m.%Y %H:%M:%S");
+        const Result<size_t> result = ExportToFile(data, out, format, "%d.%m.%Y %H:%M:%S");
         std::printf("%s export: %.3f s (%zu rows, %s)\n",
-                    format == ExportFileFormat::Csv ? "CSV" : "text", watch.Seconds(), result.rows,
-                    result.ok ? "ok" : "FAILED");
+                    format == ExportFileFormat::Csv ? "CSV" : "text", watch.Seconds(),
+                    result.value_or(0), result.ok() ? "ok" : "FAILED");
     }
     RemovalRules rules{};
     rules.age.fill(30);

@@ -49,12 +49,12 @@ void CSyslogThreadExport::Run(const ExportJob& job, const std::atomic<bool>* can
     platform::LowerCurrentThreadPriority();
     const bool cancelled = cancel && cancel->load();
     if (job.fileExport) {
-        FileExportResult r =
+        const Result<size_t> r =
             ExportToFile(job.dataFolder, job.textExportFolder,
                          job.exportCsv ? ExportFileFormat::Csv : ExportFileFormat::Text,
                          job.dateTimeFormat, cancel);
-        ReportOutcome(fileExportOutcome, "file", r.ok, cancelled || (cancel && cancel->load()),
-                      r.error);
+        ReportOutcome(fileExportOutcome, "file", r.ok(), cancelled || (cancel && cancel->load()),
+                      r.error());
     }
     if (job.databaseExport) {
         DbExportResult r =

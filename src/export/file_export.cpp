@@ -46,14 +46,10 @@ void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow
     out += "\r\n";
 }
 
-FileExportResult ExportToFile(const std::string& dataFolder, const std::string& folder,
-                              ExportFileFormat format, const std::string& dateTimeFormat,
-                              const std::atomic<bool>* cancel) {
-    FileExportResult result;
-    if (folder.empty()) {
-        result.error = "no export folder set";
-        return result;
-    }
+Result<size_t> ExportToFile(const std::string& dataFolder, const std::string& folder,
+                            ExportFileFormat format, const std::string& dateTimeFormat,
+                            const std::atomic<bool>* cancel) {
+    if (folder.empty()) return Fail("no export folder set");
     const std::string name = ExportFileName(format == ExportFileFormat::Csv);
     const std::string target = platform::JoinPath(folder, name);
     // Copies a crash left here; only names of our own, the folder is the user's.
@@ -70,13 +66,11 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         mode = {old.st_mode & 0666, old.st_gid};
     }
     platform::ReplacementFile file;
-    if (auto created = file.Create(target, mode.mode); !created) {
-        result.error = created.error();
-        return result;
-    }
+    if (auto created = file.Create(target, mode.mode); !created) return Fail(created.error());
     platform::ApplyFileMode(file.fd(), mode);
     const int fd = file.fd();
 
+    size_t rows = 0;
     ExportRowMaker maker(dateTimeFormat);
     ExportRow row;
     std::string buffer;
@@ -85,7 +79,7 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
     bool complete = ForEachStoredLine(dataFolder, [&](std::string_view line) {
         maker.Make(line, row);
         AppendExportLine(buffer, format, row);
-        ++result.rows;
+        ++rows;
         if (buffer.size() >= (1 << 20)) {
             written = WriteAll(fd, buffer);
             buffer.clear();
@@ -94,17 +88,10 @@ FileExportResult ExportToFile(const std::string& dataFolder, const std::string& 
         return true;
     });
     written = written && complete && WriteAll(fd, buffer) && ::fsync(fd) == 0;
-    if (cancel && cancel->load()) return result;  // the old file stays
-    if (!written) {
-        result.error = "cannot write " + target + ": " + std::strerror(errno);
-        return result;
-    }
-    if (auto committed = file.Commit(); !committed) {
-        result.error = committed.error();
-        return result;
-    }
-    result.ok = true;
-    return result;
+    if (cancel && cancel->load()) return Fail("the export was cancelled");  // the old file stays
+    if (!written) return Fail("cannot write " + target + ": " + std::strerror(errno));
+    if (auto committed = file.Commit(); !committed) return Fail(committed.error());
+    return rows;
 }
 
 }  // namespace corvane

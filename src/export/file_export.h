@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "export/export_row.h"
 
 namespace corvane {
@@ -18,19 +19,13 @@ std::string ExportFileName(bool exportCsv);
 // a double quote or a line break, so plain rows stay unquoted.
 void AppendExportLine(std::string& out, ExportFileFormat format, const ExportRow& row);
 
-struct FileExportResult {
-    bool ok = false;
-    size_t rows = 0;
-    std::string error;  // what failed, when not ok
-};
-
 // Writes every stored event of the data folder to `folder`/Corvane.txt or
 // Corvane.csv: into a temporary file in that folder, renamed over the old
 // export when complete, so readers see the old file or the new one, never a
-// part. Returns not ok, leaving the old file, when anything fails or `cancel`
-// is set meanwhile.
-FileExportResult ExportToFile(const std::string& dataFolder, const std::string& folder,
-                              ExportFileFormat format, const std::string& dateTimeFormat,
-                              const std::atomic<bool>* cancel = nullptr);
+// part. Gives the number of rows written; fails, leaving the old file, when
+// anything fails or `cancel` is set meanwhile.
+Result<size_t> ExportToFile(const std::string& dataFolder, const std::string& folder,
+                            ExportFileFormat format, const std::string& dateTimeFormat,
+                            const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace corvane

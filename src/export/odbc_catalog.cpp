@@ -138,15 +138,10 @@ ConnectionFields ParseConnectionFields(const std::string& text) {
     return f;
 }
 
-ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver,
-                                    int timeoutSeconds) {
-    ConnectionCheck check;
+Result<std::string> CheckOdbcConnection(const std::string& text, const std::string& driver,
+                                        int timeoutSeconds) {
     odbc::Connection db;
-    if (!db.Open(text, timeoutSeconds)) {
-        check.error = db.error();
-        return check;
-    }
-    check.ok = true;
+    if (!db.Open(text, timeoutSeconds)) return Fail(db.error());
     // Ours first, so what the user typed wins; the driver adds what it used.
     std::vector<std::string> attributes;
     std::map<std::string, bool> seen;
@@ -160,9 +155,10 @@ ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& 
             attributes.push_back(attribute);
         }
     }
-    if (!hasDriver && !driver.empty()) check.location = "DRIVER=" + Quote(driver) + ";";
-    for (const std::string& attribute : attributes) check.location += attribute + ";";
-    return check;
+    std::string location;
+    if (!hasDriver && !driver.empty()) location = "DRIVER=" + Quote(driver) + ";";
+    for (const std::string& attribute : attributes) location += attribute + ";";
+    return location;
 }
 
 std::string MaskConnectionPassword(const std::string& text) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvane {
 
 // What unixODBC offers: installed drivers and configured data sources.
@@ -26,16 +28,12 @@ std::string BuildConnectionFields(const ConnectionFields& fields);
 // DBQ, UID or USER, PWD or PASSWORD).
 ConnectionFields ParseConnectionFields(const std::string& text);
 
-struct ConnectionCheck {
-    bool ok = false;
-    std::string location;  // the full text to store: DRIVER and every keyword, no DSN
-    std::string error;     // the driver's diagnostics when not ok
-};
-// Opens `text` and, when that works, makes the text to store: the keywords of
-// `text`, then those the driver reported, DSN replaced by DRIVER={driver}, so
-// the service (which does not see a user's data sources) can open it.
-ConnectionCheck CheckOdbcConnection(const std::string& text, const std::string& driver,
-                                    int timeoutSeconds = 10);
+// Opens `text` and, when that works, gives the full text to store: the
+// keywords of `text`, then those the driver reported, DSN replaced by
+// DRIVER={driver}, so the service (which does not see a user's data sources)
+// can open it. A failure carries the driver's diagnostics.
+Result<std::string> CheckOdbcConnection(const std::string& text, const std::string& driver,
+                                        int timeoutSeconds = 10);
 
 // The text with the value of PWD/PASSWORD shown as "********".
 std::string MaskConnectionPassword(const std::string& text);

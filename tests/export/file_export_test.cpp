@@ -50,9 +50,9 @@ TEST(FileExport, MatchesGoldenFiles) {
         {ExportFileFormat::Text, "Corvane.txt", "export_golden.txt"},
     };
     for (const Case& c : cases) {
-        FileExportResult result = ExportToFile(data.path(), out.path(), c.format, kPattern);
-        ASSERT_TRUE(result.ok) << c.file;
-        EXPECT_EQ(result.rows, 7u);
+        const Result<size_t> result = ExportToFile(data.path(), out.path(), c.format, kPattern);
+        ASSERT_TRUE(result.ok()) << c.file;
+        EXPECT_EQ(*result, 7u);
         EXPECT_EQ(ReadFile(out / c.file), ReadFile(fs::path(CORVANE_TEST_DATA) / c.golden))
             << c.file;
     }
@@ -61,7 +61,7 @@ TEST(FileExport, MatchesGoldenFiles) {
 
 TEST(FileExport, NoLogFilesGivesAnEmptyFile) {
     TempDir data, out;
-    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Csv, "").ok);
+    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Csv, "").ok());
     EXPECT_TRUE(fs::exists(out / "Corvane.csv"));
     EXPECT_EQ(fs::file_size(out / "Corvane.csv"), 0u);
 }
@@ -72,12 +72,12 @@ TEST(FileExport, EachRunIsAFullSnapshot) {
     fs::path log = data / "2023-11-14.log";
     AppendEvent(log, {"1700000000", "User.Notice", "h", "one"});
     AppendEvent(log, {"1700000001", "User.Notice", "h", "two"});
-    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, kPattern).ok);
+    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, kPattern).ok());
     logstore::Rewrite(log.string(), [](std::string_view line) {
         return line.find("one") == std::string_view::npos;
     });
     AppendEvent(log, {"1700000002", "User.Notice", "h", "three"});
-    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, kPattern).ok);
+    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, kPattern).ok());
     EXPECT_EQ(ReadFile(out / "Corvane.txt"),
               "2023-11-14 22:13:21\tUser.Notice\th\ttwo\r\n"
               "2023-11-14 22:13:22\tUser.Notice\th\tthree\r\n");
@@ -89,13 +89,13 @@ TEST(FileExport, FailureKeepsThePreviousFile) {
     std::ofstream(out / "Corvane.csv", std::ios::binary) << "previous\r\n";
 
     std::atomic<bool> cancel{true};
-    EXPECT_FALSE(ExportToFile(data.path(), out.path(), ExportFileFormat::Csv, "", &cancel).ok);
+    EXPECT_FALSE(ExportToFile(data.path(), out.path(), ExportFileFormat::Csv, "", &cancel).ok());
     EXPECT_EQ(ReadFile(out / "Corvane.csv"), "previous\r\n");
     EXPECT_TRUE(NoLeftovers(out.path()));
 
     EXPECT_FALSE(
-        ExportToFile(data.path(), (out / "missing").string(), ExportFileFormat::Csv, "").ok);
-    EXPECT_FALSE(ExportToFile(data.path(), "", ExportFileFormat::Csv, "").ok);
+        ExportToFile(data.path(), (out / "missing").string(), ExportFileFormat::Csv, "").ok());
+    EXPECT_FALSE(ExportToFile(data.path(), "", ExportFileFormat::Csv, "").ok());
     EXPECT_FALSE(fs::exists(out / "missing"));
 }
 
@@ -104,7 +104,7 @@ TEST(FileExport, NewFileKeepsTheModeOfTheOldOne) {
     AppendEvent(data / "2023-11-14.log", {"1700000000", "User.Notice", "h", "one"});
     std::ofstream(out / "Corvane.txt", std::ios::binary) << "previous\r\n";
     fs::permissions(out / "Corvane.txt", fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, "").ok);
+    ASSERT_TRUE(ExportToFile(data.path(), out.path(), ExportFileFormat::Text, "").ok());
     EXPECT_EQ(fs::status(out / "Corvane.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(ReadFile(out / "Corvane.txt"), "previous\r\n");
@@ -127,7 +127,7 @@ TEST(FileExport, APlantedLinkIsReplacedNeverFollowed) {
     const mode_t oldMask = ::umask(0);
     const auto r = ExportToFile(data.path(), out.path(), ExportFileFormat::Text, "");
     ::umask(oldMask);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(ReadFile(victim), "keep me");
     EXPECT_EQ(fs::status(victim).permissions(), fs::perms::all);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "Corvane.txt")));

@@ -54,17 +54,16 @@ TEST(OdbcCatalog, CheckOpensASqliteFileAndGivesATextTheExportCanOpen) {
     ConnectionFields f;
     f.driver = "SQLite3";
     f.database = (dir / "events.db").string();
-    const ConnectionCheck check = CheckOdbcConnection(BuildConnectionFields(f), "SQLite3");
-    ASSERT_TRUE(check.ok) << check.error;
-    EXPECT_EQ(check.location.rfind("DRIVER=SQLite3;DATABASE=" + f.database + ";", 0), 0u)
-        << check.location;
+    const Result<std::string> check = CheckOdbcConnection(BuildConnectionFields(f), "SQLite3");
+    ASSERT_TRUE(check.ok()) << check.error();
+    EXPECT_EQ(check->rfind("DRIVER=SQLite3;DATABASE=" + f.database + ";", 0), 0u) << *check;
     odbc::Connection db;
-    EXPECT_TRUE(db.Open(BuildConnectionText(check.location))) << db.error();
+    EXPECT_TRUE(db.Open(BuildConnectionText(*check))) << db.error();
 
-    const ConnectionCheck bad = CheckOdbcConnection(
+    const Result<std::string> bad = CheckOdbcConnection(
         "DRIVER=SQLite3;DATABASE=" + (dir / "missing/dir/x.db").string() + ";", "SQLite3");
-    EXPECT_FALSE(bad.ok);
-    EXPECT_FALSE(bad.error.empty());
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.error().empty());
 }
 
 TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
@@ -78,12 +77,12 @@ TEST(OdbcCatalog, ADataSourceIsStoredAsDriverAndKeywords) {
                            [](auto& s) { return s.name == "CorvaneTestDSN"; });
     ASSERT_NE(it, sources.end());
     EXPECT_EQ(it->driver, "SQLite3");
-    const ConnectionCheck check = CheckOdbcConnection("DSN=CorvaneTestDSN;", it->driver);
+    const Result<std::string> check = CheckOdbcConnection("DSN=CorvaneTestDSN;", it->driver);
     unsetenv("ODBCINI");
-    ASSERT_TRUE(check.ok) << check.error;
-    EXPECT_EQ(check.location.find("DSN="), std::string::npos) << check.location;
-    EXPECT_EQ(ParseConnectionFields(check.location).database, file) << check.location;
-    EXPECT_EQ(ParseConnectionFields(check.location).driver, "SQLite3") << check.location;
+    ASSERT_TRUE(check.ok()) << check.error();
+    EXPECT_EQ(check->find("DSN="), std::string::npos) << *check;
+    EXPECT_EQ(ParseConnectionFields(*check).database, file) << *check;
+    EXPECT_EQ(ParseConnectionFields(*check).driver, "SQLite3") << *check;
 }
 
 TEST(ExportSettings, ApplyWritesOnlyExportFields) {

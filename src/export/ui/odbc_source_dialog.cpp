@@ -167,15 +167,15 @@ void OdbcSourceDialog::Test(bool thenAccept) {
         driver = source_->currentData(Qt::UserRole + 1).toString().toStdString();
     }
     const std::string text = ConnectionText();
-    auto result = std::make_shared<ConnectionCheck>();
+    auto result = std::make_shared<Result<std::string>>(Fail("not checked"));
     SetBusy(true);
     status_->setText("Connecting...");
     RunInBackground(
         this, [text, driver, result] { *result = CheckOdbcConnection(text, driver); },
         [this, result, thenAccept] {
             SetBusy(false);
-            if (!result->ok) {
-                status_->setText(QString::fromStdString(result->error));
+            if (!result->ok()) {
+                status_->setText(QString::fromStdString(result->error()));
                 ShowSettingsMessage(
                     this, QMessageBox::Information,
                     "Failed open database, please check your settings and try again.");
@@ -183,7 +183,7 @@ void OdbcSourceDialog::Test(bool thenAccept) {
             }
             status_->setText("The connection works.");
             if (thenAccept) {
-                location_ = result->location;
+                location_ = result->value();
                 QDialog::accept();
             }
         });
