@@ -109,8 +109,8 @@ private:
 using RowWalk = std::function<bool(const std::function<bool(const ExportRow&)>& fn)>;
 
 // Reads the table's rows that the walk's rows are compared with: all, or
-// those of one day.
-using TableScan = std::function<bool(const RowFn& fn, std::string& error)>;
+// those of one day. False when fn stopped it.
+using TableScan = std::function<Result<bool>(const RowFn& fn)>;
 
 // The comparing run, in bounded memory: the stored rows are walked twice and
 // only their digests are kept; the table is read once and only the rows that
@@ -132,14 +132,14 @@ DbExportResult SyncToTable(const RowWalk& walk, const TableScan& scan,
 
     RecordSpill spill(spillFolder);
     std::vector<Candidate> candidates;
-    if (!scan(
-            [&](const ExportRow& row) {
-                const RowDigest digest = hasher.Row(row);
-                if (stored.MarkPresent(digest)) return true;
-                candidates.push_back({hasher.Event(row), digest.low, spill.Add(EncodeRow(row))});
-                return !Cancelled(cancel);
-            },
-            result.error)) {
+    const Result<bool> scanned = scan([&](const ExportRow& row) {
+        const RowDigest digest = hasher.Row(row);
+        if (stored.MarkPresent(digest)) return true;
+        candidates.push_back({hasher.Event(row), digest.low, spill.Add(EncodeRow(row))});
+        return !Cancelled(cancel);
+    });
+    if (!scanned || !*scanned) {
+        result.error = scanned.error();
         return result;
     }
     // Grouped by event, in table order within a group; twins go once.
@@ -310,8 +310,8 @@ bool SyncRewrittenDays(odbc::Connection& db, const std::string& quotedTable,
             DateTextsOfDay(day->first, day->second, dateTimeFormat);
         FileWalk walk({platform::JoinPath(dataFolder, name)}, dateTimeFormat);
         RowWalk rows = [&](const std::function<bool(const ExportRow&)>& fn) { return walk(fn); };
-        TableScan scan = [&](const RowFn& fn, std::string& error) {
-            return ForEachRowWithDates(db, quotedTable, texts, fn, error);
+        TableScan scan = [&](const RowFn& fn) {
+            return ForEachRowWithDates(db, quotedTable, texts, fn);
         };
         const DbExportResult dayResult =
             SyncToTable(rows, scan, dataFolder, db, quotedTable, cancel);
@@ -363,8 +363,12 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
     }
     const std::string quote = db.IdentifierQuote();
     const std::string quotedTable = QuoteIdentifier(table, quote);
-    bool created = false;
-    if (!EnsureTable(db, table, quote, result.error, &created)) return result;
+    const Result<bool> ensured = EnsureTable(db, table, quote);
+    if (!ensured) {
+        result.error = ensured.error();
+        return result;
+    }
+    const bool created = *ensured;
 
     const std::string statePath = DbSyncStatePath(dataFolder);
     const std::string target = TargetKey(connectionText, table);
@@ -401,9 +405,7 @@ DbExportResult ExportToDatabase(const std::string& dataFolder, const std::string
     // Each walk reads the log files anew, in chunks; a row is made at a time.
     FileWalk walk(logstore::ListLogFiles(dataFolder), dateTimeFormat);
     RowWalk rows = [&](const std::function<bool(const ExportRow&)>& fn) { return walk(fn); };
-    TableScan scan = [&](const RowFn& fn, std::string& error) {
-        return ForEachTableRow(db, quotedTable, fn, error);
-    };
+    TableScan scan = [&](const RowFn& fn) { return ForEachTableRow(db, quotedTable, fn); };
     result = SyncToTable(rows, scan, dataFolder, db, quotedTable, cancel);
     result.reason = why;
     if (result.ok && !Cancelled(cancel)) {

@@ -19,22 +19,19 @@ constexpr size_t kMostNewRows = 1'000'000;
 
 // True when the table still holds the row; someone else emptied or pruned
 // it otherwise.
-bool TableHolds(odbc::Connection& db, const std::string& quotedTable, const ExportRow& row,
-                bool& holds, std::string& error) {
+// Whether the table has `row`.
+Result<bool> TableHolds(odbc::Connection& db, const std::string& quotedTable,
+                        const ExportRow& row) {
     odbc::Statement select(db);
     if (!select.Prepare("SELECT Occurrence FROM " + quotedTable +
                         " WHERE Occurrence = ? AND Priority = ? AND Host = ? AND Message = ?") ||
         !select.BindText(1, row.occurrence) || !select.BindText(2, row.priority) ||
         !select.BindText(3, row.host) || !select.BindText(4, row.message) || !select.Execute()) {
-        error = select.error();
-        return false;
+        return Fail(select.error());
     }
-    holds = select.Fetch();
-    if (!holds && !select.error().empty()) {
-        error = select.error();
-        return false;
-    }
-    return true;
+    const bool holds = select.Fetch();
+    if (!holds && !select.error().empty()) return Fail(select.error());
+    return holds;
 }
 
 struct FileToRead {
@@ -135,13 +132,14 @@ private:
         texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
         // Inserts gathered so far must be in the table before it is asked.
         std::unordered_set<RowDigest, RowDigestHash> present;
-        if (!writer.FlushInserts() || !ForEachRowWithDates(
-                                          db_, table_, texts,
-                                          [&](const ExportRow& row) {
-                                              present.insert(hasher_.Row(row));
-                                              return true;
-                                          },
-                                          writer.error)) {
+        if (!writer.FlushInserts()) return NewLinesOutcome::Failed;
+        const Result<bool> looked =
+            ForEachRowWithDates(db_, table_, texts, [&](const ExportRow& row) {
+                present.insert(hasher_.Row(row));
+                return true;
+            });
+        if (!looked) {
+            writer.error = looked.error();
             return NewLinesOutcome::Failed;
         }
         for (const ExportRow& row : batch_) {
@@ -179,11 +177,12 @@ NewLinesOutcome SyncNewLines(odbc::Connection& db, const std::string& quotedTabl
     std::vector<FileToRead> plan;
     if (!PlanFiles(dataFolder, state, plan, why)) return NewLinesOutcome::NeedsFull;
     if (state.probe) {
-        bool holds = false;
-        if (!TableHolds(db, quotedTable, *state.probe, holds, result.error)) {
+        const Result<bool> holds = TableHolds(db, quotedTable, *state.probe);
+        if (!holds) {
+            result.error = holds.error();
             return NewLinesOutcome::Failed;
         }
-        if (!holds) {
+        if (!*holds) {
             why = "the table lost rows";
             return NewLinesOutcome::NeedsFull;
         }

@@ -29,25 +29,21 @@ std::string LongTextType(const std::string& dbms) {
 
 }  // namespace
 
-bool EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote,
-                 std::string& error, bool* created) {
-    if (created) *created = false;
+Result<bool> EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote) {
     const std::string quotedTable = QuoteIdentifier(table, quote);
     {
         odbc::Statement probe(db);
         if (probe.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable +
                              " WHERE 1 = 0")) {
-            return true;
+            return false;
         }
     }
     std::string type = LongTextType(db.DbmsName());
     odbc::Statement create(db);
     if (!create.ExecDirect("CREATE TABLE " + quotedTable + " (Occurrence " + type + ", Priority " +
                            type + ", Host " + type + ", Message " + type + ")")) {
-        error = create.error();
-        return false;
+        return Fail(create.error());
     }
-    if (created) *created = true;
     // Deletes find their rows through the date; without the index each one
     // scans the table. Servers that cannot index the long type do without.
     odbc::Statement index(db);
@@ -77,35 +73,33 @@ namespace {
 // driver's parameter limit.
 constexpr size_t kLookupTexts = 200;
 
-bool FetchRows(odbc::Statement& select, const RowFn& fn, std::string& error) {
+// False when fn stopped the rows.
+Result<bool> FetchRows(odbc::Statement& select, const RowFn& fn) {
     ExportRow row;
     while (select.Fetch()) {
         if (!select.GetText(1, row.occurrence) || !select.GetText(2, row.priority) ||
             !select.GetText(3, row.host) || !select.GetText(4, row.message)) {
-            error = select.error();
-            return false;
+            return Fail(select.error());
         }
         if (!fn(row)) return false;
     }
-    error = select.error();
-    return error.empty();
+    if (!select.error().empty()) return Fail(select.error());
+    return true;
 }
 
 }  // namespace
 
-bool ForEachTableRow(odbc::Connection& db, const std::string& quotedTable, const RowFn& fn,
-                     std::string& error) {
+Result<bool> ForEachTableRow(odbc::Connection& db, const std::string& quotedTable,
+                             const RowFn& fn) {
     odbc::Statement select(db);
     if (!select.ExecDirect("SELECT Occurrence, Priority, Host, Message FROM " + quotedTable)) {
-        error = select.error();
-        return false;
+        return Fail(select.error());
     }
-    return FetchRows(select, fn, error);
+    return FetchRows(select, fn);
 }
 
-bool ForEachRowWithDates(odbc::Connection& db, const std::string& quotedTable,
-                         const std::vector<std::string>& texts, const RowFn& fn,
-                         std::string& error) {
+Result<bool> ForEachRowWithDates(odbc::Connection& db, const std::string& quotedTable,
+                                 const std::vector<std::string>& texts, const RowFn& fn) {
     for (size_t start = 0; start < texts.size(); start += kLookupTexts) {
         const size_t n = std::min(kLookupTexts, texts.size() - start);
         std::string sql = "SELECT Occurrence, Priority, Host, Message FROM " + quotedTable +
@@ -113,21 +107,16 @@ bool ForEachRowWithDates(odbc::Connection& db, const std::string& quotedTable,
         for (size_t i = 0; i < n; ++i) sql += i ? ", ?" : "?";
         sql += ")";
         odbc::Statement select(db);
-        if (!select.Prepare(sql)) {
-            error = select.error();
-            return false;
-        }
+        if (!select.Prepare(sql)) return Fail(select.error());
         select.ReserveParameters(n);
         for (size_t i = 0; i < n; ++i) {
             if (!select.BindText(static_cast<SQLUSMALLINT>(i + 1), texts[start + i])) {
-                error = select.error();
-                return false;
+                return Fail(select.error());
             }
         }
-        if (!select.Execute() || !FetchRows(select, fn, error)) {
-            if (error.empty()) error = select.error();
-            return false;
-        }
+        if (!select.Execute()) return Fail(select.error());
+        Result<bool> fetched = FetchRows(select, fn);
+        if (!fetched || !*fetched) return fetched;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "export/export_row.h"
 #include "export/odbc.h"
 
@@ -15,19 +16,16 @@ namespace corvane {
 std::string QuoteIdentifier(const std::string& name, const std::string& quote);
 
 // Makes sure the export table exists, creating it (with an index on the
-// date) when missing; `created` says it was.
-bool EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote,
-                 std::string& error, bool* created = nullptr);
+// date) when missing. Gives whether it was created.
+Result<bool> EnsureTable(odbc::Connection& db, const std::string& table, const std::string& quote);
 
 // Calls fn for the table's rows, all of them or those whose date text is one
 // of `texts` (through the index on Occurrence, a statement per 200 texts).
-// False with error on a driver failure, or when fn returned false.
+// Gives false when fn returned false; fails with the driver's diagnostics.
 using RowFn = std::function<bool(const ExportRow& row)>;
-bool ForEachTableRow(odbc::Connection& db, const std::string& quotedTable, const RowFn& fn,
-                     std::string& error);
-bool ForEachRowWithDates(odbc::Connection& db, const std::string& quotedTable,
-                         const std::vector<std::string>& texts, const RowFn& fn,
-                         std::string& error);
+Result<bool> ForEachTableRow(odbc::Connection& db, const std::string& quotedTable, const RowFn& fn);
+Result<bool> ForEachRowWithDates(odbc::Connection& db, const std::string& quotedTable,
+                                 const std::vector<std::string>& texts, const RowFn& fn);
 
 // The statements that change the table. In a transaction (`oneByOne` false)
 // the first failure stops the run, to be rolled back; one by one, a failing
