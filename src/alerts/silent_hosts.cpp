@@ -1,19 +1,12 @@
 #include "alerts/silent_hosts.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace corvane {
 
 namespace {
 
 constexpr size_t kFirstCapacity = 64;
-
-uint64_t Word(const AddressBytes& a, size_t at) {
-    uint64_t w;
-    std::memcpy(&w, a.data() + at, sizeof w);
-    return w;
-}
 
 }  // namespace
 
@@ -52,7 +45,7 @@ void SilentHostWatch::Due(const Slot& slot) {
     nextDue_ = std::min(nextDue_, due);
 }
 
-int SilentHostWatch::RuleFor(const AddressBytes& address) const {
+int SilentHostWatch::RuleFor(const IpAddress& address) const {
     int best = -1;
     for (size_t i = 0; i < rules_.size(); ++i) {
         if (!rules_[i].range.Contains(address)) continue;
@@ -63,16 +56,17 @@ int SilentHostWatch::RuleFor(const AddressBytes& address) const {
     return best;
 }
 
-size_t SilentHostWatch::Home(const AddressBytes& address) const {
-    // IPv4 addresses differ only in their last bytes: mix every bit down.
-    uint64_t h = Word(address, 0) * 0x9E3779B97F4A7C15ull ^ Word(address, 8);
+size_t SilentHostWatch::Home(const IpAddress& address) const {
+    // IPv4 addresses differ only in their last sender, the high bits of the
+    // hash: mix every bit down into the few the table uses.
+    uint64_t h = IpAddress::Hash()(address);
     h ^= h >> 32;
     h *= 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
     return static_cast<size_t>(h) & (slots_.size() - 1);
 }
 
-SilentHostWatch::Slot* SilentHostWatch::Find(const AddressBytes& address) {
+SilentHostWatch::Slot* SilentHostWatch::Find(const IpAddress& address) {
     for (size_t i = Home(address);; i = (i + 1) & (slots_.size() - 1)) {
         Slot& slot = slots_[i];
         if (slot.rule < 0) return nullptr;
@@ -80,7 +74,7 @@ SilentHostWatch::Slot* SilentHostWatch::Find(const AddressBytes& address) {
     }
 }
 
-SilentHostWatch::Slot* SilentHostWatch::Insert(const AddressBytes& address, int rule) {
+SilentHostWatch::Slot* SilentHostWatch::Insert(const IpAddress& address, int rule) {
     if (size_ >= maxHosts_) {
         ++refused_;
         return nullptr;
@@ -123,13 +117,13 @@ void SilentHostWatch::Heard(std::string_view address, int64_t time, std::vector<
     if (lastSlot_ && address == lastText_) {
         slot = lastSlot_;
     } else {
-        const auto bytes = ParseAddressBytes(address);
-        if (!bytes) return;  // an internal event, or no address
-        slot = Find(*bytes);
+        const auto sender = IpAddress::ParseLenient(address);
+        if (!sender) return;  // an internal event, or no address
+        slot = Find(*sender);
         if (!slot) {
-            const int rule = RuleFor(*bytes);
+            const int rule = RuleFor(*sender);
             if (rule < 0) return;
-            slot = Insert(*bytes, rule);
+            slot = Insert(*sender, rule);
             if (!slot) return;
             slot->lastHeard = time;
             Due(*slot);
@@ -141,10 +135,9 @@ void SilentHostWatch::Heard(std::string_view address, int64_t time, std::vector<
     if (back) {
         slot->silent = 0;
         changed_ = true;
-        out.push_back(
-            {time, InternalLevel::Informational,
-             HostBackMessage(AddressText(slot->address),
-                             clock_.Minutes(std::max<int64_t>(0, time - slot->lastHeard)))});
+        out.push_back({time, InternalLevel::Informational,
+                       HostBackMessage(slot->address.Text(), clock_.Minutes(std::max<int64_t>(
+                                                                 0, time - slot->lastHeard)))});
     }
     slot->lastHeard = time;
     if (back) Due(*slot);  // watched again
@@ -167,8 +160,8 @@ void SilentHostWatch::Check(int64_t now, std::vector<Alert>& out) {
         }
         slot.silent = 1;
         changed_ = true;
-        out.push_back({now, InternalLevel::Warning,
-                       SilentHostMessage(AddressText(slot.address), rule.minutes)});
+        out.push_back(
+            {now, InternalLevel::Warning, SilentHostMessage(slot.address.Text(), rule.minutes)});
     }
 }
 
@@ -177,18 +170,18 @@ std::vector<SilentHostWatch::Host> SilentHostWatch::Hosts() const {
     hosts.reserve(size_);
     for (const Slot& slot : slots_) {
         if (slot.rule >= 0)
-            hosts.push_back({AddressText(slot.address), slot.lastHeard, slot.silent != 0});
+            hosts.push_back({slot.address.Text(), slot.lastHeard, slot.silent != 0});
     }
     return hosts;
 }
 
 void SilentHostWatch::Restore(const std::vector<Host>& hosts, int64_t now) {
     for (const Host& host : hosts) {
-        const auto bytes = ParseAddressBytes(host.address);
-        if (!bytes || Find(*bytes)) continue;
-        const int rule = RuleFor(*bytes);
+        const auto sender = IpAddress::ParseLenient(host.address);
+        if (!sender || Find(*sender)) continue;
+        const int rule = RuleFor(*sender);
         if (rule < 0) continue;
-        Slot* slot = Insert(*bytes, rule);
+        Slot* slot = Insert(*sender, rule);
         if (!slot) break;
         slot->silent = host.silent ? 1 : 0;
         // Not a time after `now` either: that would postpone the alert.

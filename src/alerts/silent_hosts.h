@@ -65,16 +65,16 @@ private:
     };
     // One sender; 32 bytes, so a look-up touches one cache line.
     struct Slot {
-        AddressBytes address;
+        IpAddress address;
         int64_t lastHeard;
         int32_t rule;  // index into rules_; -1: slot unused
         uint8_t silent;
     };
 
-    int RuleFor(const AddressBytes& address) const;
-    size_t Home(const AddressBytes& address) const;
-    Slot* Find(const AddressBytes& address);
-    Slot* Insert(const AddressBytes& address, int rule);
+    int RuleFor(const IpAddress& address) const;
+    size_t Home(const IpAddress& address) const;
+    Slot* Find(const IpAddress& address);
+    Slot* Insert(const IpAddress& address, int rule);
     void Rebuild(size_t capacity);
     void Due(const Slot& slot);
 

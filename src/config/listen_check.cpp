@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "config/host_range.h"
+#include "config/ip_address.h"
 
 namespace corvane {
 
@@ -46,13 +46,13 @@ bool SameSocket(const ListenSpec& a, const ListenSpec& b) {
     if (IsStreamProtocol(a.protocol) != IsStreamProtocol(b.protocol) || a.port != b.port) {
         return false;
     }
-    const auto x = ParseAddressBytes(a.address);
-    const auto y = ParseAddressBytes(b.address);
+    const auto x = IpAddress::ParseLenient(a.address);
+    const auto y = IpAddress::ParseLenient(b.address);
     return x && y ? *x == *y : a.address == b.address;
 }
 
 std::string CheckListener(const ListenSpec& spec, const std::vector<ListenSpec>& list, int self) {
-    if (!ParseAddressBytes(spec.address)) {
+    if (!IpAddress::ParseLenient(spec.address)) {
         return "The address must be an IPv4 or IPv6 address such as 0.0.0.0, :: or ::1, not \"" +
                spec.address + "\". Use :: for every address.";
     }

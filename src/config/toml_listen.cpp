@@ -1,7 +1,7 @@
 // [[listen]]: the listeners of the engine.
 #include <algorithm>
 
-#include "config/host_range.h"
+#include "config/ip_address.h"
 #include "config/listen_check.h"
 #include "config/toml_section.h"
 
@@ -32,7 +32,7 @@ bool ReadOne(const toml::table& t, ListenSpec& spec, TomlReading& reading) {
     spec.port = DefaultListenPort(spec.protocol);
 
     if (!ReadText(t, "address", spec.address, reading)) return false;
-    if (!ParseAddressBytes(spec.address)) {
+    if (!IpAddress::ParseLenient(spec.address)) {
         return reading.Fail(*t.get("address"),
                             "\"address\" must be an IPv4 or IPv6 address such as \"0.0.0.0\", "
                             "\"::\" or \"::1\", not \"" +

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 
 namespace corvane {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ip_address.h"
 #include "config/settings.h"
 #include "engine/event_record.h"
 #include "engine/host_condition.h"
-#include "engine/ip_address.h"
 #include "engine/wildcard.h"
 
 namespace corvane {

@@ -20,7 +20,7 @@ HostCondition::HostCondition(std::string_view host, std::string_view maskBits) {
         return;
     }
     kind_ = Kind::V6;
-    prefix_ = address->Bytes();
+    prefix_ = *address;
 }
 
 bool HostCondition::Matches(const IpAddress& address) const {
@@ -37,15 +37,7 @@ bool HostCondition::Matches(const IpAddress& address) const {
         case Kind::V6:
             break;
     }
-    const auto& bytes = address.Bytes();
-    const int whole = bits_ / 8;
-    for (int i = 0; i < whole; ++i) {
-        if (bytes[i] != prefix_[i]) return false;
-    }
-    const int rest = bits_ % 8;
-    if (rest == 0) return true;
-    const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - rest));
-    return (bytes[whole] & mask) == (prefix_[whole] & mask);
+    return address.SamePrefix(prefix_, bits_);
 }
 
 }  // namespace corvane

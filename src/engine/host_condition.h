@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 
 namespace corvane {
 
@@ -24,7 +23,7 @@ private:
     Kind kind_ = Kind::None;
     uint32_t base_ = 0;
     uint32_t top_ = 0;
-    std::array<uint8_t, 16> prefix_{};
+    IpAddress prefix_;
     int bits_ = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/throttled_reporter.h"
+#include "config/ip_address.h"
 #include "engine/datagram_batch.h"
-#include "engine/ip_address.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 #include "engine/stream_decoder.h"
 
 typedef struct ssl_st SSL;

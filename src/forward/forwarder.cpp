@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "base/number_text.h"
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 #include "forward/forward_state.h"
 #include "platform/file_io.h"
 

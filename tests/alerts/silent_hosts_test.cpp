@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "alerts/heard_hosts_file.h"
+#include "config/ip_address.h"
 
 using namespace corvane;
 
@@ -124,6 +125,28 @@ TEST(SilentHostWatch, ARestartRemembersHostsWithoutCountingItsOwnDowntime) {
     // The silent one tells its return with its whole silence.
     EXPECT_EQ(after.Heard("10.0.0.1", start + 20 * kMinute),
               std::vector<Alert>{Back(start + 20 * kMinute, "10.0.0.1", 96)});
+}
+
+TEST(SilentHostWatch, AnIpv4CompatibleSenderIsNamedAsInItsEvents) {
+    // ::1.2.3.4, a deprecated form some stacks still send from.
+    const uint8_t compatible[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    const std::string eventHost = IpAddress::FromV6(compatible).Text();  // as the events show it
+    ASSERT_EQ(eventHost, "::102:304");
+
+    Watch w({Rule("::/96", 5)});
+    w.Heard(eventHost, T0);
+    EXPECT_EQ(w.Check(T0 + 5 * kMinute),
+              std::vector<Alert>{Silent(T0 + 5 * kMinute, "::102:304", 5)});
+    EXPECT_EQ(FormatHeardHosts(w.watch.Hosts()).find("::1.2.3.4"), std::string::npos);
+    EXPECT_NE(FormatHeardHosts(w.watch.Hosts()).find("\n::102:304 "), std::string::npos);
+
+    // A file written before names it "::1.2.3.4": still the same sender.
+    Watch after({Rule("::/96", 5)});
+    after.watch.Restore(ParseHeardHosts("::1.2.3.4 1700000000 1\n"), T0 + 10 * kMinute);
+    EXPECT_EQ(after.watch.Hosts(), (std::vector<SilentHostWatch::Host>{{"::102:304", T0, true}}));
+    EXPECT_EQ(after.Heard(eventHost, T0 + 12 * kMinute),
+              std::vector<Alert>{Back(T0 + 12 * kMinute, "::102:304", 12)});
+    EXPECT_EQ(after.watch.Size(), 1u);
 }
 
 TEST(SilentHostWatch, AClockSetBackDoesNotPostponeTheAlert) {

@@ -1,4 +1,4 @@
-#include "engine/ip_address.h"
+#include "config/ip_address.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +12,49 @@ namespace corvane {
 namespace {
 
 constexpr uint8_t kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+
+enum class LeadingZeros { Refused, Allowed };
+
+// Dotted decimal by hand: the engine reads one per event, and inet_pton
+// would need a terminated copy. Refusing leading zeros, it takes exactly
+// what inet_pton takes.
+bool ParseDotted(std::string_view text, LeadingZeros zeros, uint32_t& out) {
+    uint32_t result = 0;
+    size_t i = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= text.size() || text[i] != '.') return false;
+            ++i;
+        }
+        const size_t first = i;
+        unsigned value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (i - first == 3) return false;
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+            if (value > 255) return false;
+        }
+        if (i == first) return false;
+        if (zeros == LeadingZeros::Refused && i - first > 1 && text[first] == '0') return false;
+        result = (result << 8) | value;
+    }
+    out = result;
+    return i == text.size();
+}
+
+std::optional<IpAddress> ParseText(std::string_view text, LeadingZeros zeros) {
+    uint32_t v4 = 0;
+    if (ParseDotted(text, zeros, v4)) return IpAddress::FromV4(v4);
+    // Every IPv6 text has a colon; the longest is shorter than the buffer.
+    if (text.find(':') == std::string_view::npos || text.size() >= INET6_ADDRSTRLEN) {
+        return std::nullopt;
+    }
+    char copy[INET6_ADDRSTRLEN];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, copy, &v6) != 1) return std::nullopt;
+    return IpAddress::FromV6(v6.s6_addr);
+}
 
 }  // namespace
 
@@ -44,15 +87,11 @@ IpAddress IpAddress::FromSockaddr(const sockaddr* address, socklen_t length) {
 }
 
 std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
-    char buf[INET6_ADDRSTRLEN + 1];
-    if (text.size() >= sizeof buf) return std::nullopt;
-    std::memcpy(buf, text.data(), text.size());
-    buf[text.size()] = '\0';
-    in_addr v4{};
-    if (::inet_pton(AF_INET, buf, &v4) == 1) return FromV4(ntohl(v4.s_addr));
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, buf, &v6) == 1) return FromV6(v6.s6_addr);
-    return std::nullopt;
+    return ParseText(text, LeadingZeros::Refused);
+}
+
+std::optional<IpAddress> IpAddress::ParseLenient(std::string_view text) {
+    return ParseText(text, LeadingZeros::Allowed);
 }
 
 bool IpAddress::IsV4() const {
@@ -63,6 +102,22 @@ uint32_t IpAddress::V4() const {
     if (!IsV4()) return 0;
     return (uint32_t{bytes_[12]} << 24) | (uint32_t{bytes_[13]} << 16) |
            (uint32_t{bytes_[14]} << 8) | bytes_[15];
+}
+
+bool IpAddress::SamePrefix(const IpAddress& other, int bits) const {
+    const size_t whole = static_cast<size_t>(bits / 8);
+    if (std::memcmp(bytes_.data(), other.bytes_.data(), whole) != 0) return false;
+    const int rest = bits % 8;
+    if (rest == 0) return true;
+    const auto mask = static_cast<uint8_t>(0xFF << (8 - rest));
+    return ((bytes_[whole] ^ other.bytes_[whole]) & mask) == 0;
+}
+
+IpAddress IpAddress::Network(int bits) const {
+    IpAddress network = *this;
+    for (int i = bits; i < 128; ++i)
+        network.bytes_[i / 8] &= static_cast<uint8_t>(~(0x80 >> (i % 8)));
+    return network;
 }
 
 std::string IpAddress::Text() const {
