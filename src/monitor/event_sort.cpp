@@ -3,30 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/ip_address.h"
+
 namespace corvane {
 
 uint32_t HostSortKey(std::string_view host) {
     constexpr uint32_t kNotAnAddress = 0xffffffffu;
-    uint32_t value = 0;
-    int parts = 0;
-    size_t i = 0;
-    while (parts < 4) {
-        uint32_t octet = 0;
-        size_t digits = 0;
-        while (i < host.size() && host[i] >= '0' && host[i] <= '9' && digits < 4) {
-            octet = octet * 10 + static_cast<uint32_t>(host[i] - '0');
-            ++i;
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || octet > 255) return kNotAnAddress;
-        value = (value << 8) | octet;
-        ++parts;
-        if (parts < 4) {
-            if (i >= host.size() || host[i] != '.') return kNotAnAddress;
-            ++i;
-        }
-    }
-    return i == host.size() ? value : kNotAnAddress;
+    // Names and IPv6 texts sort after every IPv4 address. Without a colon
+    // only the dotted form can be read, and it is read cheaply.
+    if (host.find(':') != std::string_view::npos) return kNotAnAddress;
+    const auto address = IpAddress::ParseLenient(host);
+    return address ? address->V4() : kNotAnAddress;
 }
 
 namespace {

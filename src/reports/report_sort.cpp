@@ -1,10 +1,9 @@
 #include "reports/report_sort.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 
 #include "config/date_format.h"
+#include "config/ip_address.h"
 
 namespace corvane {
 namespace {
@@ -23,9 +22,10 @@ struct SortKey {
 }  // namespace
 
 uint32_t HostSortValue(const std::string& text) {
-    in_addr addr{};
-    if (::inet_pton(AF_INET, text.c_str(), &addr) != 1) return 0xFFFFFFFFu;
-    return ntohl(addr.s_addr);
+    // Only a dotted IPv4 text gives a number: IPv6 texts sort with the names.
+    if (text.find(':') != std::string::npos) return 0xFFFFFFFFu;
+    const auto address = IpAddress::Parse(text);
+    return address ? address->V4() : 0xFFFFFFFFu;
 }
 
 int CompareGroupRows(ReportKind kind, const std::string& a, const std::string& b,
