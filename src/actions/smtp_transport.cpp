@@ -17,6 +17,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "config/ip_address.h"
+
 namespace corvane::smtp {
 namespace {
 
@@ -41,10 +43,7 @@ std::string LastSslError() {
 }
 
 bool IsIpLiteral(const std::string& host) {
-    in_addr a4;
-    in6_addr a6;
-    return inet_pton(AF_INET, host.c_str(), &a4) == 1 ||
-           inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+    return IpAddress::Parse(host).has_value();
 }
 
 }  // namespace
