@@ -1,7 +1,5 @@
 #include "engine/filters.h"
 
-#include <cstdio>
-
 namespace corvane {
 
 long ParseMaskLength(std::string_view text) {
@@ -23,10 +21,7 @@ uint32_t MaskFromLength(long bits) {
 }
 
 std::string FormatIPv4(uint32_t a) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (a >> 24) & 0xFF, (a >> 16) & 0xFF,
-                  (a >> 8) & 0xFF, a & 0xFF);
-    return text;
+    return IpAddress::FromV4(a).Text();
 }
 
 std::string MaskFromBits(std::string_view maskBits) {

@@ -49,7 +49,9 @@ uint32_t MaskFromLength(long bits);
 // "255.255.255.0" for "24".
 std::string MaskFromBits(std::string_view maskBits);
 // Dotted IPv4 text to a number in host byte order; a text that is not a
-// valid dotted address gives 255.255.255.255.
+// valid dotted address gives 255.255.255.255. Stored filters have always
+// been read this way (a group may have any number of leading zeros), which
+// IpAddress::ParseLenient does not take.
 uint32_t ParseIPv4(std::string_view text);
 std::string FormatIPv4(uint32_t address);
 
