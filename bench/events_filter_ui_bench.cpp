@@ -55,7 +55,7 @@ Timing Filter(EventsModel& model, const EventQuery& q) {
     QElapsedTimer t;
     t.start();
     const double cpu = ThreadCpu();
-    model.SetQuery(q);
+    (void)model.SetQuery(q);
     while (model.Filtering()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     QApplication::processEvents();  // the view lays the new rows out
     return {static_cast<double>(t.nsecsElapsed()) / 1e6, (ThreadCpu() - cpu) * 1000};

@@ -227,12 +227,9 @@ void EventsModel::RemoveRowAt(int row) {
     endRemoveRows();
 }
 
-bool EventsModel::SetQuery(const EventQuery& query, QString* error) {
+Result<void> EventsModel::SetQuery(const EventQuery& query) {
     auto matcher = EventMatcher::Compile(query, static_cast<int64_t>(std::time(nullptr)));
-    if (!matcher) {
-        if (error) *error = QString::fromStdString(matcher.error());
-        return false;
-    }
+    if (!matcher) return Fail(matcher.error());
     query_ = query;
     // Rows still queued belong to the list the new filter goes over.
     FlushPending();
@@ -240,7 +237,7 @@ bool EventsModel::SetQuery(const EventQuery& query, QString* error) {
     ScanSlice();
     if (scan_) scanTimer_.start();
     emit countsChanged();
-    return true;
+    return {};
 }
 
 void EventsModel::ScanSlice() {

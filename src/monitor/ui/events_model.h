@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/result.h"
 #include "monitor/event_query.h"
 #include "monitor/event_rows.h"
 #include "monitor/event_stats.h"
@@ -69,9 +70,9 @@ public:
     // Re-renders the Date column, e.g. after the display pattern changed.
     void RefreshDates();
 
-    // Starts showing the events that match; false with the reason when the
-    // query cannot be used (a bad regular expression), and nothing changes.
-    bool SetQuery(const EventQuery& query, QString* error = nullptr);
+    // Starts showing the events that match; fails when the query cannot be
+    // used (a bad regular expression), and nothing changes.
+    Result<void> SetQuery(const EventQuery& query);
     const EventQuery& Query() const { return query_; }
     // A new filter is still being worked out.
     bool Filtering() const { return scan_ != nullptr; }

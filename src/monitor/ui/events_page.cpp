@@ -423,9 +423,9 @@ void CSyslogScanDlg::TestSyslog() {
 }
 
 void CSyslogScanDlg::ApplyFilter() {
-    QString error;
-    if (!events_.SetQuery(filterBar_->Query(), &error)) {
-        filterBar_->SetError("Invalid regular expression: " + error);
+    const Result<void> set = events_.SetQuery(filterBar_->Query());
+    if (!set) {
+        filterBar_->SetError("Invalid regular expression: " + QString::fromStdString(set.error()));
         UpdateStatus();
         return;
     }

@@ -387,21 +387,14 @@ std::string CSyslogReportsDlg::ResultsHtml(const std::string& reportDate) const 
     return ReportHtml(nameBox_->currentText().toStdString(), reportDate, headers, ShownRows());
 }
 
-QString CSyslogReportsDlg::WriteHtml(QString* error) {
+Result<QString> CSyslogReportsDlg::WriteHtml() {
     const std::string date = QLocale::system()
                                  .toString(QDateTime::currentDateTime(), QLocale::ShortFormat)
                                  .toStdString();
     const Result<std::string> path = ReportHtmlPath();
-    if (!path) {
-        if (error) *error = QString::fromStdString(path.error());
-        return {};
-    }
+    if (!path) return Fail(path.error());
     const Result<void> written = WriteReportHtml(*path, ResultsHtml(date));
-    if (!written) {
-        if (error)
-            *error = QString::fromStdString("cannot write " + *path + ": " + written.error());
-        return {};
-    }
+    if (!written) return Fail("cannot write " + *path + ": " + written.error());
     return QString::fromStdString(*path);
 }
 
@@ -415,12 +408,13 @@ bool CSyslogReportsDlg::RenderHtml(const QString& htmlPath, QPrinter& printer) {
 }
 
 void CSyslogReportsDlg::PrintResults() {
-    QString error;
-    const QString path = WriteHtml(&error);
-    if (path.isEmpty()) {
-        Ask(QMessageBox::Warning, "The report could not be printed: " + error + ".");
+    const Result<QString> written = WriteHtml();
+    if (!written) {
+        Ask(QMessageBox::Warning,
+            "The report could not be printed: " + QString::fromStdString(written.error()) + ".");
         return;
     }
+    const QString& path = *written;
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         Ask(QMessageBox::Information,
@@ -435,12 +429,12 @@ void CSyslogReportsDlg::PrintResults() {
 }
 
 bool CSyslogReportsDlg::PrintToPdf(const QString& pdfPath) {
-    const QString path = WriteHtml();
-    if (path.isEmpty()) return false;
+    const Result<QString> path = WriteHtml();
+    if (!path) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
-    return RenderHtml(path, printer);
+    return RenderHtml(*path, printer);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "engine/event_deletion.h"
 #include "reports/report_loader.h"
 
@@ -53,8 +54,8 @@ public:
     void RefreshChoices();
     // Writes the rows to the file, as Export Results does after its dialog.
     bool ExportTo(const QString& path);
-    // Writes CorvaneReport.htm; returns its path, empty on failure.
-    QString WriteHtml(QString* error = nullptr);
+    // Writes CorvaneReport.htm; gives its path.
+    Result<QString> WriteHtml();
     // The HTML of the shown rows with the given report date.
     std::string ResultsHtml(const std::string& reportDate) const;
     // Prints the report to a PDF file instead of the printer.

@@ -94,7 +94,7 @@ TEST(EventsModel, ManyDeletionsKeepTheSelectionTheFilterAndThePause) {
     EventQuery query;
     query.severityRule = SeverityRule::AtLeast;
     query.severity = SeverityClass::Error;
-    ASSERT_TRUE(model.SetQuery(query));
+    ASSERT_TRUE(model.SetQuery(query).ok());
     model.FinishFiltering();
     ASSERT_EQ(model.rowCount(), kEvents / 2);
     model.SetPaused(true);

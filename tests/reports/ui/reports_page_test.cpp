@@ -259,7 +259,7 @@ TEST_F(ReportsPage, DeletingTheOnlyChildRemovesItsGroupAndStaysGone) {
 
 TEST_F(ReportsPage, HtmlForEmptyListEscapedCellsAndGoldenReport) {
     auto page = MakePage();
-    QString path = page->WriteHtml();
+    QString path = page->WriteHtml().value_or(QString());
     ASSERT_EQ(path.toStdString(), (folder.path / "CorvaneReport.htm").string());
     std::string empty = folder.Read("CorvaneReport.htm");
     EXPECT_NE(empty.find("Displayed items: 0</b>"), std::string::npos);
