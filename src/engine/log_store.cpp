@@ -348,16 +348,14 @@ public:
     bool started() const { return started_; }
 
     // Starts the file with the old file's lines before `upTo`.
-    bool Start(uint64_t upTo, std::string& error) {
+    Result<void> Start(uint64_t upTo) {
         struct stat st {};
         if (::fstat(source_, &st) != 0) {
-            error = std::string("cannot read ") + path_ + ": " + std::strerror(errno);
-            return false;
+            return Fail(std::string("cannot read ") + path_ + ": " + std::strerror(errno));
         }
         // The old file's mode and group, without execute or special bits.
         if (auto created = file_.Create(path_, (st.st_mode & 0666) | 0600); !created) {
-            error = created.error();
-            return false;
+            return created;
         }
         if (::fchown(file_.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
             // Keeping the group is best effort; the folder's set-group-ID bit gives it too.
@@ -366,37 +364,35 @@ public:
         LineCursor copy(source_);
         std::string_view line;
         while (copy.offset() < upTo && copy.Next(line)) {
-            if (!Add(line, error)) return false;
+            if (auto added = Add(line); !added) return added;
         }
         if (copy.failed()) {
-            error = std::string("cannot read ") + path_ + ": " + std::strerror(errno);
-            return false;
+            return Fail(std::string("cannot read ") + path_ + ": " + std::strerror(errno));
         }
-        return true;
+        return {};
     }
 
-    bool Add(std::string_view line, std::string& error) {
+    Result<void> Add(std::string_view line) {
         if (reformat_) {
             AppendLogLine(batch_, SplitLogLine(line));
         } else {
             batch_.append(line);
             batch_ += kLogLineEnd;
         }
-        return batch_.size() < kWriteBatch || Write(error);
+        if (batch_.size() < kWriteBatch) return {};
+        return Write();
     }
 
     // Everything so far on disk, before the last step takes the lock.
-    bool Sync(std::string& error) {
-        if (!Write(error)) return false;
-        if (::fdatasync(file_.fd()) != 0) return Failed(error);
-        return true;
+    Result<void> Sync() {
+        if (auto written = Write(); !written) return written;
+        if (::fdatasync(file_.fd()) != 0) return WriteFailure();
+        return {};
     }
 
-    bool Commit(std::string& error) {
-        if (!Write(error)) return false;
-        const Result<void> committed = file_.Commit();
-        if (!committed) error = committed.error();
-        return committed.ok();
+    Result<void> Commit() {
+        if (auto written = Write(); !written) return written;
+        return file_.Commit();
     }
 
     // After the lock is gone: the last lines and the rename reach the disk.
@@ -406,14 +402,13 @@ public:
     }
 
 private:
-    bool Write(std::string& error) {
-        if (!WriteAll(file_.fd(), batch_)) return Failed(error);
+    Result<void> Write() {
+        if (!WriteAll(file_.fd(), batch_)) return WriteFailure();
         batch_.clear();
-        return true;
+        return {};
     }
-    bool Failed(std::string& error) {
-        error = "cannot write a new " + path_ + ": " + std::strerror(errno);
-        return false;
+    Failure WriteFailure() const {
+        return Fail("cannot write a new " + path_ + ": " + std::strerror(errno));
     }
 
     std::string path_;
@@ -451,37 +446,40 @@ RewriteResult Rewrite(const std::string& path, const KeepFn& keep, RewriteOption
 
     NewFile out(path, fd, options.reformat);
     LineCursor cursor(fd);
-    std::string error;
-    auto take = [&](std::string_view line, uint64_t start) {
+    auto take = [&](std::string_view line, uint64_t start) -> Result<void> {
         if (keep(line)) {
             ++result.kept;
-            return !out.started() || out.Add(line, error);
+            if (!out.started()) return {};
+            return out.Add(line);
         }
         ++result.removed;
-        return out.started() || out.Start(start, error);
+        if (out.started()) return {};
+        return out.Start(start);
     };
-    auto takeAll = [&] {
+    auto takeAll = [&]() -> Result<void> {
         std::string_view line;
         for (;;) {
             const uint64_t start = cursor.offset();
             if (!cursor.Next(line)) break;
-            if (!take(line, start)) return false;
+            if (auto taken = take(line, start); !taken) return taken;
         }
-        if (cursor.failed()) error = "cannot read " + path + ": " + std::strerror(errno);
-        return !cursor.failed();
+        if (cursor.failed()) return Fail("cannot read " + path + ": " + std::strerror(errno));
+        return {};
     };
 
     // Everything there is now, without a lock the engine takes.
-    if (!takeAll()) return fail(error);
+    if (auto taken = takeAll(); !taken) return fail(taken.error());
     const bool empty = result.kept == 0 && result.removed == 0;
     if (result.removed == 0 && !(options.deleteEmpty && empty)) {
         result.ok = true;
         return result;
     }
-    if (out.started() && !out.Sync(error)) return fail(error);
+    if (out.started()) {
+        if (auto synced = out.Sync(); !synced) return fail(synced.error());
+    }
     // What arrived while the copy reached the disk is taken unlocked too, so
     // the last step copies only the lines of its own short moment.
-    if (!takeAll()) return fail(error);
+    if (auto taken = takeAll(); !taken) return fail(taken.error());
 
     {
         // The last step: lines appended meanwhile, then the new file takes
@@ -490,10 +488,12 @@ RewriteResult Rewrite(const std::string& path, const KeepFn& keep, RewriteOption
         if (!hold.held()) return fail("cannot lock " + path + ": " + std::strerror(errno));
         if (!SameFile(fd, path)) return fail(path + " was replaced by another program");
         cursor.DropTail();
-        if (!takeAll()) return fail(error);
+        if (auto taken = takeAll(); !taken) return fail(taken.error());
         std::string_view line;
         const uint64_t start = cursor.offset();
-        if (cursor.TakeTail(line) && !take(line, start)) return fail(error);
+        if (cursor.TakeTail(line)) {
+            if (auto taken = take(line, start); !taken) return fail(taken.error());
+        }
         if (result.kept == 0) {
             if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
                 return fail("cannot delete " + path + ": " + std::strerror(errno));
@@ -506,7 +506,7 @@ RewriteResult Rewrite(const std::string& path, const KeepFn& keep, RewriteOption
             result.ok = true;
             return result;
         }
-        if (!out.Commit(error)) return fail(error);
+        if (auto committed = out.Commit(); !committed) return fail(committed.error());
     }
     out.SyncCommitted();
     result.ok = true;
