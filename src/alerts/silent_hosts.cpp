@@ -117,7 +117,8 @@ void SilentHostWatch::Heard(std::string_view address, int64_t time, std::vector<
     if (lastSlot_ && address == lastText_) {
         slot = lastSlot_;
     } else {
-        const auto sender = IpAddress::ParseLenient(address);
+        // An event's address is IpAddress text: read it as the engine does.
+        const auto sender = IpAddress::Parse(address);
         if (!sender) return;  // an internal event, or no address
         slot = Find(*sender);
         if (!slot) {
@@ -177,6 +178,7 @@ std::vector<SilentHostWatch::Host> SilentHostWatch::Hosts() const {
 
 void SilentHostWatch::Restore(const std::vector<Host>& hosts, int64_t now) {
     for (const Host& host : hosts) {
+        // The file's texts, as they have always been read.
         const auto sender = IpAddress::ParseLenient(host.address);
         if (!sender || Find(*sender)) continue;
         const int rule = RuleFor(*sender);

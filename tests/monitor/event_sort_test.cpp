@@ -37,10 +37,13 @@ TEST(EventSort, HostKeys) {
         const char* host;
         uint32_t key;
     } cases[] = {
-        {"10.0.0.2", 0x0A000002u}, {"10.0.0.10", 0x0A00000Au}, {"255.255.255.254", 0xFFFFFFFEu},
-        {"0.0.0.0", 0u},           {"server1", 0xFFFFFFFFu},   {"", 0xFFFFFFFFu},
-        {"10.0.0", 0xFFFFFFFFu},   {"10.0.0.1.", 0xFFFFFFFFu}, {"10.0.0.256", 0xFFFFFFFFu},
-        {"1.2.3.4x", 0xFFFFFFFFu}, {"01.2.3.4", 0x01020304u},  {"1..3.4", 0xFFFFFFFFu},
+        {"10.0.0.2", 0x0A000002u},        {"10.0.0.10", 0x0A00000Au},
+        {"255.255.255.254", 0xFFFFFFFEu}, {"0.0.0.0", 0u},
+        {"server1", 0xFFFFFFFFu},         {"", 0xFFFFFFFFu},
+        {"10.0.0", 0xFFFFFFFFu},          {"10.0.0.1.", 0xFFFFFFFFu},
+        {"10.0.0.256", 0xFFFFFFFFu},      {"1.2.3.4x", 0xFFFFFFFFu},
+        {"01.2.3.4", 0x01020304u},        {"1..3.4", 0xFFFFFFFFu},
+        {"::ffff:1.2.3.4", 0xFFFFFFFFu},  {"2001:db8::1", 0xFFFFFFFFu},
     };
     for (const Case& c : cases) EXPECT_EQ(HostSortKey(c.host), c.key) << c.host;
 }

@@ -37,6 +37,19 @@ TEST(ReportSort, HostsByAddressThenNames) {
                                         "10.0.0.2", "9.9.9.9"}));
 }
 
+TEST(ReportSort, OnlyDottedIpv4HostsHaveANumber) {
+    struct Case {
+        const char* host;
+        uint32_t value;
+    } cases[] = {
+        {"10.0.0.2", 0x0A000002u},    {"0.0.0.0", 0u},
+        {"01.2.3.4", 0xFFFFFFFFu},    {"::ffff:1.2.3.4", 0xFFFFFFFFu},
+        {"2001:db8::1", 0xFFFFFFFFu}, {"router", 0xFFFFFFFFu},
+        {"10.0.0.2.", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HostSortValue(c.host), c.value) << c.host;
+}
+
 TEST(ReportSort, MessagesByUnsignedBytesAndDatesByTime) {
     EXPECT_EQ(Sorted(ReportKind::Message, {"b", "B", "\xE9t\xE9", "a"}, true),
               (std::vector<std::string>{"B", "a", "b", "\xE9t\xE9"}));
