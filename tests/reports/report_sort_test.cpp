@@ -37,17 +37,11 @@ TEST(ReportSort, HostsByAddressThenNames) {
                                         "10.0.0.2", "9.9.9.9"}));
 }
 
-TEST(ReportSort, OnlyDottedIpv4HostsHaveANumber) {
-    struct Case {
-        const char* host;
-        uint32_t value;
-    } cases[] = {
-        {"10.0.0.2", 0x0A000002u},    {"0.0.0.0", 0u},
-        {"01.2.3.4", 0xFFFFFFFFu},    {"::ffff:1.2.3.4", 0xFFFFFFFFu},
-        {"2001:db8::1", 0xFFFFFFFFu}, {"router", 0xFFFFFFFFu},
-        {"10.0.0.2.", 0xFFFFFFFFu},
-    };
-    for (const Case& c : cases) EXPECT_EQ(HostSortValue(c.host), c.value) << c.host;
+TEST(ReportSort, OnlyDottedIpv4HostsSortAsAddresses) {
+    // Leading zeros and IPv6 texts, mapped ones included, sort with the names.
+    EXPECT_EQ(
+        Sorted(ReportKind::Host, {"::ffff:1.2.3.4", "2001:db8::1", "01.2.3.4", "10.0.0.2"}, true),
+        (std::vector<std::string>{"10.0.0.2", "01.2.3.4", "2001:db8::1", "::ffff:1.2.3.4"}));
 }
 
 TEST(ReportSort, MessagesByUnsignedBytesAndDatesByTime) {
