@@ -269,7 +269,7 @@ public:
             const std::vector<SilentHostWatch::Host>& heard, int minute)
         : folder_(MakeFolder()), data_(folder_ + "/data"), port_(bench::FreeUdpPort()) {
         fs::create_directories(data_);
-        if (const Result<void> saved = SaveSettings(data_, doc); !saved) {
+        if (const Result<void> saved = WriteSettingsFileIn(data_, doc); !saved) {
             std::printf("settings: %s\n", saved.error().c_str());
         }
         if (!toml.empty()) std::ofstream(data_ + "/corvane.toml") << toml;

@@ -53,7 +53,8 @@ int main() {
             CCorvaneDoc back;
             (void)ReadSettingsArchive(bytes, back);
         });
-        const double save = MillisPerRun(runs / 10 + 1, [&] { (void)SaveSettings(folder, doc); });
+        const double save =
+            MillisPerRun(runs / 10 + 1, [&] { (void)WriteSettingsFileIn(folder, doc); });
         const double load = MillisPerRun(runs, [&] {
             CCorvaneDoc back;
             (void)OnNewDocument(folder, back);

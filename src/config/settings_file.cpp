@@ -46,7 +46,7 @@ Result<void> WriteSettingsFile(const std::string& path, const CCorvaneDoc& doc) 
     return PublishFile(path, WriteSettingsArchive(doc), true, nullptr);
 }
 
-Result<void> SaveSettings(const std::string& dataFolder, const CCorvaneDoc& doc) {
+Result<void> WriteSettingsFileIn(const std::string& dataFolder, const CCorvaneDoc& doc) {
     return WriteSettingsFile(platform::JoinPath(dataFolder, kSettingsFileName), doc);
 }
 

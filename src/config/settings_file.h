@@ -19,7 +19,7 @@ Result<void> WriteSettingsFile(const std::string& path, const CCorvaneDoc& doc);
 
 // Writes <dataFolder>/Corvane.ini. The caller asks a running service to
 // reload only when this worked.
-Result<void> SaveSettings(const std::string& dataFolder, const CCorvaneDoc& doc);
+Result<void> WriteSettingsFileIn(const std::string& dataFolder, const CCorvaneDoc& doc);
 
 // Loads <dataFolder>/Corvane.ini into `doc`, or writes the defaults there when
 // the file does not exist. A file that exists but cannot be read is left alone

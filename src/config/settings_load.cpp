@@ -48,14 +48,14 @@ Result<void> ReloadSettingsFiles(const std::string& folder, const CCorvaneDoc& r
     return {};
 }
 
-Result<void> SaveSettingsFiles(const std::string& folder, const CCorvaneDoc& before,
-                               CCorvaneDoc& doc) {
+Result<void> WriteSettingsFiles(const std::string& folder, const CCorvaneDoc& before,
+                                CCorvaneDoc& doc) {
     TomlSettings onDisk;
-    if (Result<void> saved = SaveTomlChanges(TomlPath(folder), before.toml, doc.toml, &onDisk);
+    if (Result<void> saved = WriteTomlChanges(TomlPath(folder), before.toml, doc.toml, &onDisk);
         !saved)
         return saved;
     doc.toml = std::move(onDisk);
-    return SaveSettings(folder, doc);
+    return WriteSettingsFileIn(folder, doc);
 }
 
 }  // namespace corvane

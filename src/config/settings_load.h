@@ -22,10 +22,10 @@ Result<void> LoadSettingsFiles(const std::string& folder, CCorvaneDoc& doc,
 Result<void> ReloadSettingsFiles(const std::string& folder, const CCorvaneDoc& running,
                                  CCorvaneDoc& next, std::vector<std::string>* notes = nullptr);
 
-// Save: the corvane.toml sections that differ between `before` and `doc`
-// (keys Corvane does not know stay), then Corvane.ini. Afterwards doc.toml
-// is what corvane.toml holds.
-Result<void> SaveSettingsFiles(const std::string& folder, const CCorvaneDoc& before,
-                               CCorvaneDoc& doc);
+// The writing part of a commit: the corvane.toml sections that differ
+// between `before` and `doc` (keys Corvane does not know stay), then
+// Corvane.ini. Afterwards doc.toml is what corvane.toml holds.
+Result<void> WriteSettingsFiles(const std::string& folder, const CCorvaneDoc& before,
+                                CCorvaneDoc& doc);
 
 }  // namespace corvane

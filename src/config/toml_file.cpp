@@ -102,8 +102,8 @@ Result<void> ReadTomlFile(const std::string& path, TomlSettings& out,
     return {};
 }
 
-Result<void> SaveTomlChanges(const std::string& path, const TomlSettings& before,
-                             const TomlSettings& after, TomlSettings* onDisk) {
+Result<void> WriteTomlChanges(const std::string& path, const TomlSettings& before,
+                              const TomlSettings& after, TomlSettings* onDisk) {
     std::string text, why;
     int err = 0;
     toml::table file;

@@ -25,12 +25,12 @@ std::string FormatTomlSettings(const TomlSettings& settings);
 Result<void> ReadTomlFile(const std::string& path, TomlSettings& out,
                           std::vector<std::string>* notes = nullptr);
 
-// Save: puts every section whose value differs between `before` and `after`
+// Writes every section whose value differs between `before` and `after`
 // into the file as it is on disk now and replaces the file atomically (mode
 // 0660). Sections that did not change and keys Corvane does not know stay as
 // they are; with no change the file is not touched at all. `onDisk` gets
 // what the file holds afterwards. Refuses a file that does not parse.
-Result<void> SaveTomlChanges(const std::string& path, const TomlSettings& before,
-                             const TomlSettings& after, TomlSettings* onDisk);
+Result<void> WriteTomlChanges(const std::string& path, const TomlSettings& before,
+                              const TomlSettings& after, TomlSettings* onDisk);
 
 }  // namespace corvane

@@ -13,7 +13,7 @@ CommitResult CommitSettingsFile(CCorvaneApp& app, CCorvaneDoc doc) {
         result.error = app.settingsLoadError;
         return result;
     }
-    if (const Result<void> saved = SaveSettingsFiles(app.dataFolder, *app.settings.Get(), doc);
+    if (const Result<void> saved = WriteSettingsFiles(app.dataFolder, *app.settings.Get(), doc);
         !saved) {
         result.error = saved.error();
         result.outcome = CommitResult::WriteFailed;

@@ -21,7 +21,7 @@ bool SaveSettingsPage(CCorvaneApp& app, ISettingsSaveSteps& steps) {
     steps.Busy(true);
     std::vector<std::string> problems;
     if (const auto startup = steps.Startup()) {
-        problems = ApplyStartupMode(app, startup->chosen, startup->shown);
+        problems = SwitchStartupMode(app, startup->chosen, startup->shown);
     }
     const SettingsSnapshot before = app.settings.Get();
     CCorvaneDoc doc = *before;
@@ -36,7 +36,7 @@ bool SaveSettingsPage(CCorvaneApp& app, ISettingsSaveSteps& steps) {
         const DisplayChange change = CompareDisplay(*before, *app.settings.Get());
         if (change.dates || change.levels) steps.RefreshEvents();
     }
-    if (saved || !problems.empty()) steps.Applied();
+    if (saved || !problems.empty()) steps.RefreshHome();
     return saved;
 }
 

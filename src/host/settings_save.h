@@ -13,7 +13,8 @@ namespace corvane {
 class CCorvaneApp;
 
 // What one Save needs from the page being saved and the window around it.
-// The core decides the order; the window only applies, shows and refreshes.
+// The core decides the order; the window only applies the page, shows the
+// outcome and refreshes.
 class ISettingsSaveSteps {
 public:
     virtual ~ISettingsSaveSteps() = default;
@@ -23,24 +24,24 @@ public:
     };
     // The start-up mode the page asks for; only the options page has one.
     virtual std::optional<StartupChoice> Startup() const { return std::nullopt; }
-    // Marks the time the start-up mode and the page are applied.
+    // Marks the time the start-up mode is switched and the page applied.
     virtual void Busy(bool) {}
     // Writes the page's fields into a copy of the running settings.
     virtual void ApplyPage(CCorvaneDoc& doc) = 0;
-    // The start-up mode steps that failed, before the settings are written.
+    // The start-up mode steps that failed, before the settings are committed.
     virtual void StartupFailed(const std::vector<std::string>&) {}
-    // The outcome of writing the settings.
+    // The outcome of the commit.
     virtual void Committed(const CommitResult& result) = 0;
     // The event list's dates or levels changed.
     virtual void RefreshEvents() {}
-    // Something was saved or the start-up mode was touched.
-    virtual void Applied() {}
+    // Something was committed or the start-up mode was touched.
+    virtual void RefreshHome() {}
 };
 
 // One Save of a settings page, in this order: refuse when the settings file
-// failed to load (before anything outside the file changes), the start-up
-// mode, the page, writing and publishing the settings, then the refreshes.
-// True when the settings were written.
+// failed to load (before anything outside the file changes), switch the
+// start-up mode, apply the page, commit the settings, then the refreshes.
+// True when the settings were committed.
 bool SaveSettingsPage(CCorvaneApp& app, ISettingsSaveSteps& steps);
 
 struct StartupSettings {

@@ -19,8 +19,8 @@ StartupState ReadStartupState(CCorvaneApp& app) {
     return state;
 }
 
-std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
-                                          const StartupState& shown) {
+std::vector<std::string> SwitchStartupMode(CCorvaneApp& app, StartupMode chosen,
+                                           const StartupState& shown) {
     std::vector<std::string> problems;
     if (app.serviceControl) {
         if (chosen == StartupMode::Service && !shown.serviceInstalled) {

@@ -36,7 +36,7 @@ StartupState ReadStartupState(CCorvaneApp& app);
 // - LogOn chosen without an entry writes it; another mode removes an entry.
 // Returns one message per step that failed; a failed step changes nothing
 // in this process, and a failed service step leaves the log-on entry as it was.
-std::vector<std::string> ApplyStartupMode(CCorvaneApp& app, StartupMode chosen,
-                                          const StartupState& shown);
+std::vector<std::string> SwitchStartupMode(CCorvaneApp& app, StartupMode chosen,
+                                           const StartupState& shown);
 
 }  // namespace corvane

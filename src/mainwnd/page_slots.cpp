@@ -10,8 +10,8 @@
 #include "monitor/ui/home_page.h"
 #include "reports/ui/reports_page.h"
 #include "settings_ui/actions_page.h"
-#include "settings_ui/apply_footer.h"
 #include "settings_ui/options_page.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui/tools_index_page.h"
 
 namespace corvane {

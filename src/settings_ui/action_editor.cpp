@@ -20,8 +20,8 @@
 #include "actions/command_program.h"
 #include "config/action_commands.h"
 #include "settings_ui/action_editor_pages.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/filter_editor.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

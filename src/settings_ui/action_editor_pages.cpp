@@ -14,9 +14,9 @@
 #include "actions/command_program.h"
 #include "actions/mail_worker.h"
 #include "config/action_commands.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/secret_input.h"
 #include "settings_ui/settings_look.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 
@@ -82,7 +82,7 @@ CSyslogToolsActionCmdRun::CSyslogToolsActionCmdRun(std::string& text, QWidget* p
     });
 }
 
-bool CSyslogToolsActionCmdRun::Commit() {
+bool CSyslogToolsActionCmdRun::Accept() {
     if (command_->text().isEmpty()) {
         ShowSettingsMessage(this, QMessageBox::Information,
                             "Invalid command line, please try again.");
@@ -174,7 +174,7 @@ CSyslogToolsActionCmdEmail::CSyslogToolsActionCmdEmail(std::string& text, QWidge
     box_->SetRows(SplitRecipients(text_));
 }
 
-bool CSyslogToolsActionCmdEmail::Commit() {
+bool CSyslogToolsActionCmdEmail::Accept() {
     const std::vector<std::string> rows = box_->Rows();
     if (rows.empty()) {
         ShowSettingsMessage(this, QMessageBox::Information,
@@ -223,7 +223,7 @@ CSyslogToolsActionCmdSet::CSyslogToolsActionCmdSet(std::string& text, QWidget* p
     connect(description_, &QTextEdit::textChanged, this, &SheetPage::modified);
 }
 
-bool CSyslogToolsActionCmdSet::Commit() {
+bool CSyslogToolsActionCmdSet::Accept() {
     if (type_->currentIndex() < 0) {
         ShowSettingsMessage(this, QMessageBox::Information,
                             "Invalid event properties, please try again.");

@@ -16,13 +16,13 @@ namespace corvane {
 class SecretInput;
 
 // The three command pages of the action editor. Each edits one command text
-// of the editor; Commit validates and replaces it.
+// of the editor; Accept validates and replaces it.
 
 class CSyslogToolsActionCmdRun : public SheetPage {
     Q_OBJECT
 public:
     CSyslogToolsActionCmdRun(std::string& text, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     std::string& text_;
@@ -37,7 +37,7 @@ class CSyslogToolsActionCmdEmail : public SheetPage {
     Q_OBJECT
 public:
     CSyslogToolsActionCmdEmail(std::string& text, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     std::string& text_;
@@ -48,7 +48,7 @@ class CSyslogToolsActionCmdSet : public SheetPage {
     Q_OBJECT
 public:
     CSyslogToolsActionCmdSet(std::string& text, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     std::string& text_;

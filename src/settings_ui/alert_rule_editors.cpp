@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "alerts/rule_texts.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/settings_look.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

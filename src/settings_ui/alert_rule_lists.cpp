@@ -9,8 +9,8 @@
 
 #include "alerts/rule_texts.h"
 #include "settings_ui/alert_rule_editors.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/settings_look.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

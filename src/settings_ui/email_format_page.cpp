@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "host/app.h"
-#include "settings_ui/settings_page.h"
+#include "settings_ui/commit_settings.h"
 
 namespace corvane {
 
@@ -77,7 +77,7 @@ CSyslogToolsActionsFormat::CSyslogToolsActionsFormat(CCorvaneApp& app, QWidget* 
     });
 }
 
-bool CSyslogToolsActionsFormat::Commit() {
+bool CSyslogToolsActionsFormat::Accept() {
     CCorvaneDoc doc = *app_.settings.Get();
     doc.mailSubject = subjectCheck_->isChecked() ? subject_->text().toStdString() : std::string();
     doc.mailBody = bodyCheck_->isChecked() ? ToStored(body_->toPlainText()) : std::string();

@@ -15,7 +15,7 @@ class CSyslogToolsActionsFormat : public SheetPage {
     Q_OBJECT
 public:
     explicit CSyslogToolsActionsFormat(CCorvaneApp& app, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     CCorvaneApp& app_;

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "host/app.h"
+#include "settings_ui/commit_settings.h"
 #include "settings_ui/secret_input.h"
 #include "settings_ui/settings_look.h"
-#include "settings_ui/settings_page.h"
 
 namespace corvane {
 
@@ -101,7 +101,7 @@ CSyslogToolsActionsServer::CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* 
     connect(security_, &QComboBox::activated, this, &SheetPage::modified);
 }
 
-bool CSyslogToolsActionsServer::Commit() {
+bool CSyslogToolsActionsServer::Accept() {
     CCorvaneDoc doc = *app_.settings.Get();
     doc.smtpPort = port_->text().toStdString();
     doc.smtpServer = server_->text().toStdString();

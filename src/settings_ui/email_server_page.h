@@ -17,7 +17,7 @@ class CSyslogToolsActionsServer : public SheetPage {
     Q_OBJECT
 public:
     explicit CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     CCorvaneApp& app_;

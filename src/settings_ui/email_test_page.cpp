@@ -9,8 +9,8 @@
 #include "actions/test_mail.h"
 #include "host/app.h"
 #include "settings_ui/action_editor_pages.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/background_task.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 
@@ -30,7 +30,7 @@ CSyslogToolsActionsTest::CSyslogToolsActionsTest(CCorvaneApp& app, QLabel* statu
     setMinimumWidth(420);
 }
 
-bool CSyslogToolsActionsTest::Commit() {
+bool CSyslogToolsActionsTest::Accept() {
     const std::vector<std::string> rows = box_->Rows();
     if (rows.empty()) {
         ShowSettingsMessage(this, QMessageBox::Information,

@@ -18,7 +18,7 @@ class CSyslogToolsActionsTest : public SheetPage {
     Q_OBJECT
 public:
     CSyslogToolsActionsTest(CCorvaneApp& app, QLabel* status = nullptr, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
 
 private:
     CCorvaneApp& app_;

@@ -12,8 +12,8 @@
 
 #include "engine/event_record.h"
 #include "engine/filters.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/ipv4_input.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "config/listen_check.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/settings_look.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

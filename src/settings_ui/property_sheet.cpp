@@ -29,7 +29,7 @@ PropertySheet::PropertySheet(const QString& title, const QString& caption, Sheet
         apply_->setEnabled(false);
         connect(page, &SheetPage::modified, apply_, [this] { apply_->setEnabled(true); });
         connect(apply_, &QPushButton::clicked, this, [this] {
-            if (page_->Commit()) apply_->setEnabled(false);
+            if (page_->Accept()) apply_->setEnabled(false);
         });
     }
 
@@ -39,7 +39,7 @@ PropertySheet::PropertySheet(const QString& title, const QString& caption, Sheet
 }
 
 void PropertySheet::accept() {
-    if (page_->Commit()) QDialog::accept();
+    if (page_->Accept()) QDialog::accept();
 }
 
 }  // namespace corvane

@@ -8,13 +8,14 @@ class QPushButton;
 
 namespace corvane {
 
-// One page of a property sheet. Commit validates and writes the page's
-// values; false keeps the sheet open (the page has shown why).
+// One page of a property sheet. Accept runs on the sheet's OK and Apply: it
+// validates and takes the page's values (the e-mail pages save them);
+// false keeps the sheet open (the page has shown why).
 class SheetPage : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    virtual bool Commit() = 0;
+    virtual bool Accept() = 0;
 
 signals:
     // Enables the sheet's Apply button.

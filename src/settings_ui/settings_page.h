@@ -4,13 +4,8 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "host/settings_commit.h"
-
-class QWidget;
 
 namespace corvane {
-
-class CCorvaneApp;
 
 // A settings page shown with the Save/Cancel footer (options, actions,
 // export). The page is a QWidget that also derives from this interface; the
@@ -19,9 +14,8 @@ class CCorvaneApp;
 // Life of a page: each time the view shows it, the footer calls Load with
 // the current settings and then disables Save; every later user change calls
 // NotifyChanged(), which enables Save. Save calls Apply on the visible page
-// only, with a copy of the current settings, then writes and publishes that
-// copy. Cancel and leaving the page discard the edits (the next Load
-// overwrites them).
+// only, with a copy of the current settings, then commits that copy. Cancel and leaving the page
+// discard the edits (the next Load overwrites them).
 class ISettingsPage {
 public:
     virtual ~ISettingsPage() = default;
@@ -45,16 +39,5 @@ protected:
 private:
     std::function<void()> changed_;
 };
-
-// Writes `doc` to the settings file, makes it the settings of this process
-// and asks a running service to reload it. Refuses (with a message box on
-// `parent`) when the settings file could not be read at start-up, so a file
-// that is only unreadable is never replaced by defaults, and reports a failed
-// write. Returns true when the file was written. Used by the footer's Save and
-// by pages that save on their own OK (the e-mail pages).
-bool CommitSettings(QWidget* parent, CCorvaneApp& app, CCorvaneDoc doc);
-// The message boxes of CommitSettings for a commit already made; true when
-// the file was written.
-bool ShowCommitResult(QWidget* parent, const CommitResult& result);
 
 }  // namespace corvane

@@ -36,7 +36,7 @@ struct Service {
         settings.smtpSender = "corvane@example.com";
         std::string error;
         EXPECT_TRUE(Shell("mkdir -p " + folder));
-        EXPECT_TRUE(Worked(SaveSettings(folder, settings), error)) << error;
+        EXPECT_TRUE(Worked(WriteSettingsFileIn(folder, settings), error)) << error;
         std::ofstream(folder + "/corvane.toml") << toml;
         std::vector<std::string> env = {"CORVANE_DATA_DIR=" + folder,
                                         "CORVANE_SYSLOG_PORT=" + std::to_string(port)};

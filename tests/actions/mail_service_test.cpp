@@ -42,7 +42,7 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
     doc.actions["Disk"] = action;
     std::string error;
     ASSERT_TRUE(Shell("mkdir -p " + folder));
-    ASSERT_TRUE(Worked(SaveSettings(folder, doc), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(folder, doc), error)) << error;
 
     const int port = FreeUdpPort();
     const std::string log = top + "/stderr.txt";

@@ -85,8 +85,9 @@ TEST(SettingsFile, SaveThenLoad) {
     TempDir dir;
     std::string error;
     const CCorvaneDoc saved = WithFilter();
-    ASSERT_TRUE(Worked(SaveSettings(dir.path(), saved), error)) << error;
-    ASSERT_TRUE(Worked(SaveSettings(dir.path(), saved), error)) << error;  // over an existing file
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(dir.path(), saved), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(dir.path(), saved), error))
+        << error;  // over an existing file
     EXPECT_EQ(Mode(dir.path() + "/Corvane.ini"), 0660u);
     EXPECT_TRUE(Others(dir.path()).empty());
     CCorvaneDoc loaded;
@@ -143,7 +144,7 @@ TEST(SettingsFile, PathThatIsNoFileIsReportedAndLeftAlone) {
     EXPECT_FALSE(Worked(OnNewDocument(dir.path(), doc), error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-    EXPECT_FALSE(Worked(SaveSettings(dir.path(), doc), error));
+    EXPECT_FALSE(Worked(WriteSettingsFileIn(dir.path(), doc), error));
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_TRUE(Others(dir.path()).empty());
 }
@@ -151,7 +152,7 @@ TEST(SettingsFile, PathThatIsNoFileIsReportedAndLeftAlone) {
 TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
     TempDir dir;
     std::string error;
-    ASSERT_TRUE(Worked(SaveSettings(dir.path(), WithFilter()), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(dir.path(), WithFilter()), error)) << error;
     const std::string path = dir.path() + "/Corvane.ini";
     const std::string before = ReadFile(path);
 
@@ -164,7 +165,7 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = Worked(SaveSettings(dir.path(), big), error);
+    const bool saved = Worked(WriteSettingsFileIn(dir.path(), big), error);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
 
@@ -177,7 +178,7 @@ TEST(SettingsFile, FailedWriteKeepsTheOldFileWhole) {
 TEST(SettingsFile, MissingFolderFailsToSave) {
     TempDir dir;
     std::string error;
-    EXPECT_FALSE(Worked(SaveSettings(dir.path() + "/absent", CCorvaneDoc{}), error));
+    EXPECT_FALSE(Worked(WriteSettingsFileIn(dir.path() + "/absent", CCorvaneDoc{}), error));
     EXPECT_FALSE(error.empty());
     CCorvaneDoc doc;
     EXPECT_FALSE(Worked(OnNewDocument(dir.path() + "/absent", doc), error));

@@ -269,7 +269,7 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     CCorvaneDoc running;
     CCorvaneDoc edited = running;
     edited.excludeFilters["x"] = CFilterItem{};
-    ASSERT_TRUE(Worked(SaveSettings(dir.path(), edited), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(dir.path(), edited), error)) << error;
     CCorvaneDoc next;
     next.smtpServer = "untouched";
     EXPECT_FALSE(Worked(ReloadSettingsFiles(dir.path(), running, next), error));
@@ -299,10 +299,10 @@ TEST(SettingsFiles, BothApplyOrNeither) {
     CCorvaneDoc saved = next;
     saved.smtpServer = "mail.example.net";
     const std::string tomlText = ReadFile(toml);
-    ASSERT_TRUE(Worked(SaveSettingsFiles(dir.path(), before, saved), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFiles(dir.path(), before, saved), error)) << error;
     EXPECT_EQ(ReadFile(toml), tomlText);
     saved.toml.listen.clear();
-    ASSERT_TRUE(Worked(SaveSettingsFiles(dir.path(), before, saved), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFiles(dir.path(), before, saved), error)) << error;
     CCorvaneDoc reread;
     ASSERT_TRUE(Worked(ReloadSettingsFiles(dir.path(), CCorvaneDoc{}, reread), error)) << error;
     EXPECT_EQ(reread, saved);

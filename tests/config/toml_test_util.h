@@ -53,7 +53,7 @@ public:
     // Without `error`, a refusal fails the test.
     bool Save(const TomlSettings& before, const TomlSettings& after, TomlSettings* onDisk = nullptr,
               std::string* error = nullptr) const {
-        const Result<void> saved = SaveTomlChanges(Path(), before, after, onDisk);
+        const Result<void> saved = WriteTomlChanges(Path(), before, after, onDisk);
         if (error) *error = saved.error();
         if (!saved && !error) ADD_FAILURE() << saved.error();
         return saved.ok();

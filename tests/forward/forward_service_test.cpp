@@ -53,7 +53,7 @@ TEST(ForwardService, TheServiceForwardsWhatItsFiltersPassAndLosesNothingAcrossCr
     doc.includeFilters["Errors"] = errors;
     doc.includeFilters["Everything"] = CFilterItem{};
     std::string error;
-    ASSERT_TRUE(Worked(SaveSettings(folder, doc), error)) << error;
+    ASSERT_TRUE(Worked(WriteSettingsFileIn(folder, doc), error)) << error;
     std::ofstream(folder + "/corvane.toml")
         << "[[forward]]\nname = \"errors to relp\"\nprotocol = \"relp\"\nhost = \"127.0.0.1\"\n"
         << "port = " << relpTier.port() << "\nfilter = \"Errors\"\n"

@@ -40,7 +40,7 @@ struct RecordingSteps : ISettingsSaveSteps {
         log.push_back(std::string("commit ") + names[r.outcome]);
     }
     void RefreshEvents() override { log.push_back("refresh events"); }
-    void Applied() override { log.push_back("applied"); }
+    void RefreshHome() override { log.push_back("refresh home"); }
 };
 
 using Log = std::vector<std::string>;
@@ -52,7 +52,7 @@ TEST(SettingsSave, StepsRunInOrderAndRefreshOnlyForDisplayChanges) {
     RecordingSteps steps;
     steps.edit = [](CCorvaneDoc& doc) { doc.hostsDisplay = 1; };
     EXPECT_TRUE(SaveSettingsPage(*rig.app, steps));
-    EXPECT_EQ(steps.log, (Log{"busy", "page", "idle", "commit saved", "applied"}));
+    EXPECT_EQ(steps.log, (Log{"busy", "page", "idle", "commit saved", "refresh home"}));
     CCorvaneDoc read;
     ASSERT_TRUE(ReadSettingsFile(rig.dir.path() + "/Corvane.ini", read));
     EXPECT_EQ(read.hostsDisplay, 1);
@@ -63,7 +63,7 @@ TEST(SettingsSave, StepsRunInOrderAndRefreshOnlyForDisplayChanges) {
     dates.edit = [](CCorvaneDoc& doc) { doc.dateTimeFormat = "yyyy-MM-dd HH:mm:ss"; };
     EXPECT_TRUE(SaveSettingsPage(*rig.app, dates));
     EXPECT_EQ(dates.log,
-              (Log{"busy", "page", "idle", "commit saved", "refresh events", "applied"}));
+              (Log{"busy", "page", "idle", "commit saved", "refresh events", "refresh home"}));
     EXPECT_TRUE(rig.service.calls.empty());
     EXPECT_TRUE(rig.autostart.calls.empty());
 }
@@ -98,7 +98,7 @@ TEST(SettingsSave, StartupModeFirstAndItsFailuresBeforeTheWrite) {
     EXPECT_EQ(steps.log,
               (Log{"busy", "page", "service calls: 1", "idle",
                    "startup failed: The system service could not be installed: install: refused",
-                   "commit write failed", "applied"}));
+                   "commit write failed", "refresh home"}));
     EXPECT_EQ(rig.service.calls, (std::vector<std::string>{"install"}));
 
     // Log-on succeeds and the write succeeds: nothing to report.
@@ -106,7 +106,7 @@ TEST(SettingsSave, StartupModeFirstAndItsFailuresBeforeTheWrite) {
     RecordingSteps logOn;
     logOn.startup = {StartupMode::LogOn, StartupState{}};
     EXPECT_TRUE(SaveSettingsPage(*ok.app, logOn));
-    EXPECT_EQ(logOn.log, (Log{"busy", "page", "idle", "commit saved", "applied"}));
+    EXPECT_EQ(logOn.log, (Log{"busy", "page", "idle", "commit saved", "refresh home"}));
     EXPECT_EQ(ok.autostart.calls, (std::vector<std::string>{"write"}));
 }
 

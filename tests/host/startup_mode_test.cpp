@@ -45,7 +45,7 @@ TEST(StartupMode, ShownModeAndCommandsPerChange) {
         rig.app->serviceInstalled = c.installed ? 1 : 0;
         const StartupState shown = ReadStartupState(*rig.app);
         EXPECT_EQ(shown.Shown(), c.shown) << c.name;
-        EXPECT_TRUE(ApplyStartupMode(*rig.app, c.chosen, shown).empty()) << c.name;
+        EXPECT_TRUE(SwitchStartupMode(*rig.app, c.chosen, shown).empty()) << c.name;
         EXPECT_EQ(rig.service.calls, c.serviceCalls) << c.name;
         EXPECT_EQ(rig.autostart.calls, c.autostartCalls) << c.name;
         EXPECT_EQ(rig.app->serviceInstalled.load(), c.serviceInstalledAfter) << c.name;
@@ -60,12 +60,12 @@ TEST(StartupMode, EngineHandsOverAndComesBack) {
     ASSERT_TRUE(Worked(rig.app->StartEngineThread(), error)) << error;
 
     EXPECT_TRUE(
-        ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app)).empty());
+        SwitchStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app)).empty());
     EXPECT_EQ(rig.app->serviceInstalled.load(), 1);
     EXPECT_FALSE(rig.app->EngineRunning());
 
     EXPECT_TRUE(
-        ApplyStartupMode(*rig.app, StartupMode::Manual, ReadStartupState(*rig.app)).empty());
+        SwitchStartupMode(*rig.app, StartupMode::Manual, ReadStartupState(*rig.app)).empty());
     EXPECT_EQ(rig.service.calls, (std::vector<std::string>{"install", "remove"}));
     EXPECT_EQ(rig.app->serviceInstalled.load(), 0);
     ASSERT_TRUE(rig.app->EngineRunning());
@@ -84,7 +84,7 @@ TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
     rig.service.fail = true;
     rig.autostart.present = true;  // the working log-on start
     const auto problems =
-        ApplyStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app));
+        SwitchStartupMode(*rig.app, StartupMode::Service, ReadStartupState(*rig.app));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("refused"), std::string::npos);
     EXPECT_EQ(rig.app->serviceInstalled.load(), 0);
@@ -97,9 +97,10 @@ TEST(StartupMode, RefusedServiceCommandChangesNothingHere) {
     installed.service.installed = true;
     installed.service.fail = true;
     installed.app->serviceInstalled = 1;
-    EXPECT_EQ(ApplyStartupMode(*installed.app, StartupMode::LogOn, ReadStartupState(*installed.app))
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        SwitchStartupMode(*installed.app, StartupMode::LogOn, ReadStartupState(*installed.app))
+            .size(),
+        1u);
     EXPECT_TRUE(installed.autostart.calls.empty());
 }
 

@@ -19,9 +19,9 @@
 #include "platform/fake_service_control.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/actions_page.h"
-#include "settings_ui/apply_footer.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/modal_steps.h"
+#include "settings_ui/save_footer.h"
+#include "settings_ui/settings_messages.h"
 #include "support/result.h"
 
 using corvane::testing::Worked;
@@ -106,7 +106,7 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     auto* exportPage = frame.View()->Page(PageId::Export);
     exportPage->findChild<QCheckBox*>("textExportCheck")->click();
     exportPage->findChild<QLineEdit*>("folderInput")->setText(QString::fromStdString(exportDir));
-    footer->ApplySettings();
+    footer->SaveAndClose();
     EXPECT_EQ(app.settings.Get()->exportText, 1);
     EXPECT_EQ(app.settings.Get()->actions.count("Disk alarm"), 1u);
 

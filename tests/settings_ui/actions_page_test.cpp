@@ -21,9 +21,9 @@
 #include "host/app.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/action_editor_pages.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/modal_steps.h"
 #include "settings_ui/secret_input.h"
+#include "settings_ui/settings_messages.h"
 
 using namespace corvane;
 using namespace corvane::uitest;
@@ -251,7 +251,7 @@ TEST(ActionEditor, BrowseQuotesBlanksAndOkChecksTheProgram) {
         EXPECT_EQ(CommandProgram(QuoteCommandWord(path)), path);
     }
     EXPECT_EQ(QuoteCommandWord("/plain/path"), "/plain/path");
-    ASSERT_TRUE(page.Commit());
+    ASSERT_TRUE(page.Accept());
 
     std::vector<std::string> asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
@@ -301,10 +301,10 @@ TEST(ActionEditor, CommandPagesSplitTheStoredTextsAndCheckTheirInput) {
         EXPECT_FALSE(password->text().contains("s3cret"));
         EXPECT_EQ(page.findChild<QLineEdit*>("userInput")->text(), "alice");
         page.findChild<QLineEdit*>("parametersInput")->setText("$message");
-        ASSERT_TRUE(page.Commit());
+        ASSERT_TRUE(page.Accept());
         EXPECT_EQ(run, "/usr/bin/logger;$message;alice;;s3cret;");  // untouched password kept
         page.findChild<QLineEdit*>("commandInput")->clear();
-        EXPECT_FALSE(page.Commit());
+        EXPECT_FALSE(page.Accept());
     }
     {
         std::string mail = " a@x ; ;b@y;";
@@ -320,11 +320,11 @@ TEST(ActionEditor, CommandPagesSplitTheStoredTextsAndCheckTheirInput) {
         CSyslogToolsActionCmdSet page(event);
         EXPECT_EQ(page.findChild<QComboBox*>("eventTypeList")->currentText(), "Failure audit");
         EXPECT_EQ(page.findChild<QTextEdit*>("descriptionInput")->toPlainText(), "first");
-        ASSERT_TRUE(page.Commit());
+        ASSERT_TRUE(page.Accept());
         EXPECT_EQ(event, "Failure audit;src;first;");
         std::string unknown = "Bogus;s;d;";
         CSyslogToolsActionCmdSet none(unknown);
-        EXPECT_FALSE(none.Commit());
+        EXPECT_FALSE(none.Accept());
     }
     EXPECT_EQ(f.messages,
               (std::vector<std::string>{"Invalid command line, please try again.",

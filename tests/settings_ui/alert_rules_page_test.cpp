@@ -16,8 +16,8 @@
 #include "monitor/ui/home_page.h"
 #include "settings_ui/action_editor.h"
 #include "settings_ui/actions_page.h"
-#include "settings_ui/apply_footer.h"
 #include "settings_ui/modal_steps.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui_test_util.h"
 #include "support/result.h"
 

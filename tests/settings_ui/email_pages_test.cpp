@@ -17,13 +17,13 @@
 #include "config/date_format.h"
 #include "config/settings_file.h"
 #include "host/app.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/email_format_page.h"
 #include "settings_ui/email_server_page.h"
 #include "settings_ui/email_test_page.h"
 #include "settings_ui/modal_steps.h"
 #include "settings_ui/property_sheet.h"
 #include "settings_ui/secret_input.h"
+#include "settings_ui/settings_messages.h"
 #include "support/result.h"
 
 using corvane::testing::Worked;
@@ -54,7 +54,7 @@ struct MailFixture {
     }
     void Store(const CCorvaneDoc& doc) {
         std::string error;
-        ASSERT_TRUE(Worked(SaveSettings(app.dataFolder, doc), error)) << error;
+        ASSERT_TRUE(Worked(WriteSettingsFileIn(app.dataFolder, doc), error)) << error;
         app.settings.Replace(doc);
     }
     CCorvaneDoc OnDisk() {
@@ -81,7 +81,7 @@ TEST(EmailServerPage, ShowsStoredValuesWithoutThePasswordAndSavesWhatOkNames) {
     EXPECT_EQ(page.findChild<QLabel*>("timeoutValue")->text(), "7");
     page.findChild<QLineEdit*>("portInput")->setText("2525");
     const CCorvaneDoc before = f.OnDisk();
-    ASSERT_TRUE(page.Commit());
+    ASSERT_TRUE(page.Accept());
     CCorvaneDoc expected = before;
     expected.smtpTimeout = "7";
     expected.smtpPort = "2525";
@@ -92,7 +92,7 @@ TEST(EmailServerPage, ShowsStoredValuesWithoutThePasswordAndSavesWhatOkNames) {
     password->setFocus();
     password->selectAll();
     QTest::keyClicks(password, "n3w");
-    ASSERT_TRUE(page.Commit());
+    ASSERT_TRUE(page.Accept());
     EXPECT_EQ(f.OnDisk().smtpPassword, "n3w");
 }
 
@@ -125,7 +125,7 @@ TEST(EmailFormatPage, UntickingTheSubjectStoresItEmpty) {
     subjectCheck->click();
     EXPECT_FALSE(page.findChild<QLineEdit*>("subjectInput")->isEnabled());
     const CCorvaneDoc before = f.OnDisk();
-    ASSERT_TRUE(page.Commit());
+    ASSERT_TRUE(page.Accept());
     CCorvaneDoc expected = before;
     expected.mailSubject = "";
     EXPECT_EQ(f.OnDisk(), expected);  // the body keeps its CR LF line ends
@@ -134,7 +134,7 @@ TEST(EmailFormatPage, UntickingTheSubjectStoresItEmpty) {
 TEST(EmailTestPage, RefusesDuplicatesIgnoringCaseAndAnEmptyList) {
     MailFixture f;
     CSyslogToolsActionsTest page(f.app);
-    EXPECT_FALSE(page.Commit());
+    EXPECT_FALSE(page.Accept());
     auto* address = page.findChild<QLineEdit*>("recipientInput");
     auto* add = page.findChild<QPushButton*>("addRecipientButton");
     EXPECT_FALSE(add->isEnabled());

@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "settings_ui/apply_footer.h"
 #include "settings_ui/ipv4_input.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui_test_util.h"
 
 using namespace corvane;

@@ -15,7 +15,7 @@
 #include "engine/stream_test_util.h"
 #include "host/home_status.h"
 #include "monitor/ui/home_page.h"
-#include "settings_ui/apply_footer.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui_test_util.h"
 #include "support/result.h"
 

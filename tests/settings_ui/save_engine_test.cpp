@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings_ui/apply_footer.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui_test_util.h"
 #include "support/result.h"
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "config/settings_file.h"
-#include "settings_ui/apply_footer.h"
+#include "settings_ui/save_footer.h"
 #include "settings_ui_test_util.h"
 #include "support/result.h"
 

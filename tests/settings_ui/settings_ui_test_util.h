@@ -16,7 +16,7 @@
 #include "monitor/ui/events_model.h"
 #include "platform/fake_autostart.h"
 #include "platform/fake_service_control.h"
-#include "settings_ui/apply_messages.h"
+#include "settings_ui/settings_messages.h"
 #include "support/qt_app.h"
 
 namespace corvane::testing {
@@ -30,7 +30,7 @@ struct Window : AppRig {
 
     explicit Window(const CCorvaneDoc& stored = {}, bool writeFile = true) {
         EnsureApp();
-        if (writeFile) (void)SaveSettings(app->dataFolder, stored);
+        if (writeFile) (void)WriteSettingsFileIn(app->dataFolder, stored);
         app->settings.Replace(stored);
         SetSettingsMessageHandler([this](QMessageBox::Icon, const QString& text) {
             messages.push_back(text.toStdString());

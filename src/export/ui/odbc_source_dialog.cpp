@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "export/odbc_catalog.h"
-#include "settings_ui/apply_messages.h"
 #include "settings_ui/background_task.h"
 #include "settings_ui/secret_input.h"
 #include "settings_ui/settings_look.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

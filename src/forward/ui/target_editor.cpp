@@ -130,7 +130,7 @@ ForwardSpec ForwardTargetEditor::Read() const {
     return spec;
 }
 
-bool ForwardTargetEditor::Commit() {
+bool ForwardTargetEditor::Accept() {
     const ForwardSpec spec = Read();
     const std::string problem = CheckForwardSpec(spec, others_);
     if (!problem.empty()) {

@@ -12,14 +12,14 @@ class QSpinBox;
 
 namespace corvane {
 
-// "Forward Target": one [[forward]] entry. Commit checks it against the
+// "Forward Target": one [[forward]] entry. Accept checks it against the
 // other targets and keeps the sheet open with a message when it is wrong.
 class ForwardTargetEditor : public SheetPage {
     Q_OBJECT
 public:
     ForwardTargetEditor(ForwardSpec spec, std::vector<ForwardSpec> others,
                         const std::vector<std::string>& includeFilters, QWidget* parent = nullptr);
-    bool Commit() override;
+    bool Accept() override;
     const ForwardSpec& Result() const { return spec_; }
 
 private:

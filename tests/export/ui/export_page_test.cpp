@@ -16,7 +16,7 @@
 #include "export/connection_text.h"
 #include "export/odbc.h"
 #include "export/ui/odbc_source_dialog.h"
-#include "settings_ui/apply_messages.h"
+#include "settings_ui/settings_messages.h"
 #include "support/qt_app.h"
 
 using namespace corvane;

@@ -1,4 +1,4 @@
-#include "settings_ui/apply_messages.h"
+#include "settings_ui/settings_messages.h"
 
 #include "common/ui/message_box.h"
 

@@ -1,4 +1,4 @@
-#include "settings_ui/apply_footer.h"
+#include "settings_ui/save_footer.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,8 +9,9 @@
 #include "common/ui/tones.h"
 #include "host/app.h"
 #include "host/settings_save.h"
-#include "settings_ui/apply_messages.h"
+#include "settings_ui/commit_settings.h"
 #include "settings_ui/options_page.h"
+#include "settings_ui/settings_messages.h"
 #include "settings_ui/settings_page.h"
 
 namespace corvane {
@@ -35,7 +36,7 @@ CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hoo
     layout->addWidget(save_);
     layout->addWidget(cancel_);
 
-    connect(save_, &QPushButton::clicked, this, [this] { ApplySettings(); });
+    connect(save_, &QPushButton::clicked, this, [this] { SaveAndClose(); });
     connect(cancel_, &QPushButton::clicked, this, &CSyslogToolsFooter::Close);
     connect(&view_, &CCorvaneView::pageShown, this, &CSyslogToolsFooter::PageShown);
     view_.SetLeaveGuard([this](PageId, PageId) { return ConfirmLeave(); });
@@ -90,8 +91,8 @@ public:
     void RefreshEvents() override {
         if (hooks_.refreshEvents) hooks_.refreshEvents();
     }
-    void Applied() override {
-        if (hooks_.applied) hooks_.applied();
+    void RefreshHome() override {
+        if (hooks_.refreshHome) hooks_.refreshHome();
     }
 
 private:
@@ -111,7 +112,7 @@ bool CSyslogToolsFooter::SaveVisiblePage() {
     return saved;
 }
 
-bool CSyslogToolsFooter::ApplySettings() {
+bool CSyslogToolsFooter::SaveAndClose() {
     if (!SaveVisiblePage()) return false;
     Close();
     return true;

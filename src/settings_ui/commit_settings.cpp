@@ -1,7 +1,7 @@
+#include "settings_ui/commit_settings.h"
+
 #include "host/app.h"
-#include "host/settings_commit.h"
-#include "settings_ui/apply_messages.h"
-#include "settings_ui/settings_page.h"
+#include "settings_ui/settings_messages.h"
 
 namespace corvane {
 

@@ -20,17 +20,16 @@ public:
     struct Hooks {
         std::function<void(Command)> navigate;  // default: the view's Navigate
         std::function<void()> refreshEvents;    // re-renders the events after date or level changes
-        std::function<void()> applied;          // after a successful Save (home page refresh)
+        std::function<void()> refreshHome;  // after a Save that wrote or switched the start-up mode
     };
     CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hooks hooks,
                        QWidget* parent = nullptr);
 
-    // Save: applies the visible page (start-up mode first, for the options
-    // page), writes and publishes the settings, then returns to the page the
-    // settings page was opened from. False, staying on the page, when
-    // nothing could be saved.
-    bool ApplySettings();
-    // Cancel: returns without applying anything.
+    // The Save button: saves the visible page (see SaveSettingsPage), then
+    // returns to the page the settings page was opened from. False, staying
+    // on the page, when nothing could be saved.
+    bool SaveAndClose();
+    // Cancel: returns without saving anything.
     void Close();
     // Leaving a page with unsaved changes asks Save, Discard or Cancel;
     // false keeps the page (Cancel, or a Save that failed).
@@ -43,7 +42,7 @@ protected:
 
 private:
     void PageShown(PageId id);
-    // Applies and writes the visible page without leaving it.
+    // Saves the visible page without leaving it.
     bool SaveVisiblePage();
 
     CCorvaneApp& app_;
