@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "config/ip_address.h"
 
 namespace corvane {
 
@@ -19,21 +22,24 @@ struct Endpoint {
 };
 
 bool MakeEndpoint(const ListenSpec& spec, bool v6, Endpoint& out) {
+    // Read as the settings check reads it, so an address it takes opens.
+    const std::optional<IpAddress> address = IpAddress::ParseLenient(spec.address);
+    if (!address) return false;
     const auto port = htons(static_cast<uint16_t>(spec.port));
     if (!v6) {
         auto* a = reinterpret_cast<sockaddr_in*>(&out.address);
         a->sin_family = AF_INET;
         a->sin_port = port;
-        // Only "::" and IPv4 texts reach here ("::" where IPv6 is missing).
-        if (spec.address != "::" && ::inet_pton(AF_INET, spec.address.c_str(), &a->sin_addr) != 1)
-            return false;
+        // Only "::" and IPv4 texts reach here ("::" where IPv6 is missing,
+        // whose V4() is 0, the any address).
+        a->sin_addr.s_addr = htonl(address->V4());
         out.length = sizeof(sockaddr_in);
         return true;
     }
     auto* a = reinterpret_cast<sockaddr_in6*>(&out.address);
     a->sin6_family = AF_INET6;
     a->sin6_port = port;
-    if (::inet_pton(AF_INET6, spec.address.c_str(), &a->sin6_addr) != 1) return false;
+    std::memcpy(&a->sin6_addr, address->Bytes().data(), sizeof a->sin6_addr);
     out.length = sizeof(sockaddr_in6);
     out.dualStack = IN6_IS_ADDR_UNSPECIFIED(&a->sin6_addr) || IN6_IS_ADDR_V4MAPPED(&a->sin6_addr);
     return true;

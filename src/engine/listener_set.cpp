@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/listen_check.h"
 #include "engine/listen_socket.h"
 #include "engine/stream_listener.h"
 #include "engine/tls_context.h"
@@ -15,15 +16,6 @@ namespace corvane {
 namespace {
 
 constexpr int kEventsPerWait = 256;
-
-// One socket per transport, address and port: what two specs must not share.
-bool SameSocket(const ListenSpec& a, const ListenSpec& b) {
-    if (IsStreamProtocol(a.protocol) != IsStreamProtocol(b.protocol) || a.port != b.port) {
-        return false;
-    }
-    const auto x = IpAddress::Parse(a.address), y = IpAddress::Parse(b.address);
-    return x && y ? *x == *y : a.address == b.address;
-}
 
 }  // namespace
 

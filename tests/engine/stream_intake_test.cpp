@@ -578,6 +578,23 @@ TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
     ASSERT_TRUE(WaitFor([&] { return e.Messages().back() == "late listener"; }));
 }
 
+// The settings take "127.000.000.001" as 127.0.0.1 (texts administrators
+// wrote have always been read so); the engine opens it and knows it again
+// under its other spelling.
+TEST(ListenerSet, AnAddressWithLeadingZerosOpensAndIsTheSameSocket) {
+    const int udp = FreeUdpPort();
+    IntakeEngine e({ListenAt(ListenProtocol::Udp, "127.000.000.001", udp)});
+    ASSERT_TRUE(e.started) << e.error;
+    ASSERT_TRUE(SendDatagram(udp, "<13>to the zeros"));
+    ASSERT_TRUE(e.WaitStored(1));
+    e.Reconfigure({ListenAt(ListenProtocol::Udp, "127.0.0.1", udp)});
+    EXPECT_EQ(e.FindNote({"stopped listening"}), "") << e.Notes();
+    EXPECT_EQ(e.Problems(), "");
+    ASSERT_TRUE(SendDatagram(udp, "<13>same socket"));
+    ASSERT_TRUE(e.WaitStored(2));
+    EXPECT_EQ(e.Messages(), (std::vector<std::string>{"to the zeros", "same socket"}));
+}
+
 TEST(ListenerSet, StartFailsOnlyWhenNothingCanListen) {
     const int port = FreeTcpPort();
     IntakeEngine first({ListenAt(ListenProtocol::Tcp, "::", port)});
