@@ -47,6 +47,12 @@ std::vector<std::string> SplitRecipients(std::string_view list) {
     return out;
 }
 
+int MailTimeoutMinutes(std::string_view setting) {
+    // A time-out that is no number, or out of range, would mean no wait or an
+    // endless one; the page offers 1 to 10 minutes.
+    return std::clamp(ParseLeadingNumber<int>(Trim(setting)).value_or(1), 1, 10);
+}
+
 smtp::SmtpSettings MailJobSettings(const MailJob& job) {
     smtp::SmtpSettings cfg;
     cfg.server = std::string(Trim(job.server));
@@ -55,11 +61,7 @@ smtp::SmtpSettings MailJobSettings(const MailJob& job) {
     cfg.user = job.user;
     cfg.password = job.password;
     cfg.security = job.security;
-    // A timeout that is no number, or out of range, would mean no wait or an
-    // endless one; the page offers 1 to 10 minutes.
-    std::string_view text = Trim(job.timeout);
-    const int minutes = std::clamp(ParseLeadingNumber<int>(text).value_or(1), 1, 10);
-    cfg.timeout = std::chrono::minutes(minutes);
+    cfg.timeout = std::chrono::minutes(MailTimeoutMinutes(job.timeout));
     return cfg;
 }
 

@@ -25,7 +25,11 @@ MailJob MakeMailJob(const CCorvaneDoc& settings, std::string recipients, std::st
 // The addresses of a ";"-separated list in order, trimmed, empty pieces dropped.
 std::vector<std::string> SplitRecipients(std::string_view list);
 
-// The job's server settings; the timeout text counts minutes, kept within 1 to 10.
+// The SMTP time-out setting in minutes: its leading number, kept within 1 to
+// 10 (1 when there is none). The e-mail server page shows the same value.
+int MailTimeoutMinutes(std::string_view setting);
+
+// The job's server settings, the time-out as MailTimeoutMinutes reads it.
 smtp::SmtpSettings MailJobSettings(const MailJob& job);
 
 // One delivery to one recipient, with a text that tells what happened (for

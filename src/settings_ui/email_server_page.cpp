@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "actions/mail_worker.h"
 #include "host/app.h"
 #include "settings_ui/commit_settings.h"
 #include "settings_ui/secret_input.h"
@@ -85,7 +86,7 @@ CSyslogToolsActionsServer::CSyslogToolsActionsServer(CCorvaneApp& app, QWidget* 
     sender_->setText(Q(s->smtpSender));
     user_->setText(Q(s->smtpUser));
     password_->SetStored(s->smtpPassword);
-    timeout_->setValue(QString::fromStdString(s->smtpTimeout).trimmed().toInt());
+    timeout_->setValue(MailTimeoutMinutes(s->smtpTimeout));
     timeoutValue_->setText(QString::number(timeout_->value()));
     const int security = security_->findText(Q(s->smtpSecurity), Qt::MatchFixedString);
     security_->setCurrentIndex(security < 0 ? 0 : security);

@@ -30,8 +30,8 @@ TEST(MailWorker, TimeoutMinutesKeptInRange) {
     struct Case {
         const char* text;
         int minutes;
-    } cases[] = {{"1", 1},   {"7", 7},   {"10", 10}, {"0", 1}, {"", 1},
-                 {"abc", 1}, {"99", 10}, {" 3 ", 3}, {"-5", 1}};
+    } cases[] = {{"1", 1},   {"7", 7},   {"10", 10}, {"0", 1},  {"", 1},
+                 {"abc", 1}, {"99", 10}, {" 3 ", 3}, {"-5", 1}, {"5x", 5}};
     for (const auto& c : cases) {
         MailJob job;
         job.timeout = c.text;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 
+#include "actions/mail_worker.h"
 #include "actions/smtp_test_peers.h"
 #include "actions/test_mail.h"
 #include "config/date_format.h"
@@ -110,6 +111,26 @@ TEST(EmailServerPage, UnknownSecurityShowsNoneAndStoresEmpty) {
     EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
     EXPECT_EQ(f.OnDisk().smtpSecurity, "");
     EXPECT_EQ(f.OnDisk().smtpServer, "mail.example.comx");
+}
+
+// The page shows the time-out the mail worker waits, whatever the stored text.
+TEST(EmailServerPage, ShowsTheTimeoutTheWorkerUses) {
+    struct Case {
+        const char* stored;
+        int minutes;
+    } cases[] = {{"5x", 5}, {" 3 ", 3}, {"99", 10}, {"abc", 1}};
+    for (const auto& c : cases) {
+        MailFixture f;
+        CCorvaneDoc doc = *f.app.settings.Get();
+        doc.smtpTimeout = c.stored;
+        f.Store(doc);
+        CSyslogToolsActionsServer page(f.app);
+        EXPECT_EQ(page.findChild<QSlider*>("timeoutSlider")->value(), c.minutes) << c.stored;
+        EXPECT_EQ(page.findChild<QLabel*>("timeoutValue")->text(), QString::number(c.minutes));
+        MailJob job;
+        job.timeout = c.stored;
+        EXPECT_EQ(MailJobSettings(job).timeout, std::chrono::minutes(c.minutes)) << c.stored;
+    }
 }
 
 TEST(EmailFormatPage, UntickingTheSubjectStoresItEmpty) {
