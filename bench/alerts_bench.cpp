@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -350,50 +351,26 @@ private:
 // Sends `rate` datagrams a second for `seconds` from kSenders loopback
 // addresses, ten from one sender, then the next. Returns how many went out.
 size_t SendFromMany(int port, int rate, int seconds, const char* word, int every) {
-    std::vector<int> fds;
+    std::vector<std::unique_ptr<testing::UdpSender>> senders;
     for (int i = 0; i < kSenders; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in from{}, to{};
-        from.sin_family = to.sin_family = AF_INET;
-        ::inet_pton(AF_INET, SenderAddress(i).c_str(), &from.sin_addr);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        fds.push_back(fd);
+        senders.push_back(std::make_unique<testing::UdpSender>(port, SenderAddress(i)));
     }
     constexpr size_t kBurst = 10;
     const auto slot = std::chrono::nanoseconds(1000000000LL * kBurst / rate);
     const size_t total = static_cast<size_t>(rate) * static_cast<size_t>(seconds);
     std::vector<std::string> texts(kBurst);
-    std::vector<iovec> iov(kBurst);
-    std::vector<mmsghdr> msgs(kBurst);
     size_t sent = 0;
     auto next = Clock::now();
     for (size_t burst = 0; sent < total; ++burst) {
         const size_t n = std::min(kBurst, total - sent);
         for (size_t i = 0; i < n; ++i) {
             texts[i] = "<14>bench[4242]: " + BenchMessage(word, sent + i, every);
-            iov[i] = {texts[i].data(), texts[i].size()};
-            msgs[i] = {};
-            msgs[i].msg_hdr.msg_iov = &iov[i];
-            msgs[i].msg_hdr.msg_iovlen = 1;
         }
-        const int fd = fds[burst % fds.size()];
-        size_t done = 0;
-        while (done < n) {
-            const int k = ::sendmmsg(fd, msgs.data() + done, static_cast<unsigned>(n - done), 0);
-            if (k < 0) {
-                if (errno == EINTR || errno == ENOBUFS || errno == EAGAIN) continue;
-                break;
-            }
-            done += static_cast<size_t>(k);
-        }
+        senders[burst % senders.size()]->SendBatch(texts, n);
         sent += n;
         next += slot;
         std::this_thread::sleep_until(next);
     }
-    for (const int fd : fds) ::close(fd);
     return sent;
 }
 

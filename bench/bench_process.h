@@ -19,6 +19,7 @@
 
 #include "engine/process_test_util.h"
 #include "support/files.h"
+#include "support/net.h"
 #include "support/process.h"
 
 namespace corvane::bench {
@@ -81,25 +82,11 @@ inline double CpuSeconds(pid_t pid) {
 // a batch per sendmmsg call. The number follows `word` ("bench 000000042").
 class NumberedSender {
 public:
-    NumberedSender(int port, std::string word)
-        : fd_(::socket(AF_INET, SOCK_DGRAM, 0)), word_(std::move(word)) {
-        int size = 8 << 20;
-        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-    ~NumberedSender() { ::close(fd_); }
-    NumberedSender(const NumberedSender&) = delete;
-    NumberedSender& operator=(const NumberedSender&) = delete;
+    NumberedSender(int port, std::string word) : out_(port), word_(std::move(word)) {}
 
     // Sends numbers first .. first + n - 1; returns how many the kernel took.
     size_t Send(size_t first, size_t n) {
         texts_.resize(n);
-        iov_.resize(n);
-        msgs_.resize(n);
         for (size_t i = 0; i < n; ++i) {
             char text[160];
             const int len = std::snprintf(
@@ -107,29 +94,14 @@ public:
                 "<14>Dec 12 15:00:00 benchhost bench[4242]: %s %09zu user=alice action=login ok",
                 word_.c_str(), first + i);
             texts_[i].assign(text, static_cast<size_t>(len));
-            iov_[i] = {texts_[i].data(), texts_[i].size()};
-            msgs_[i] = {};
-            msgs_[i].msg_hdr.msg_iov = &iov_[i];
-            msgs_[i].msg_hdr.msg_iovlen = 1;
         }
-        size_t done = 0;
-        while (done < n) {
-            const int k = ::sendmmsg(fd_, msgs_.data() + done, static_cast<unsigned>(n - done), 0);
-            if (k < 0) {
-                if (errno == EINTR || errno == ENOBUFS || errno == EAGAIN) continue;
-                break;
-            }
-            done += static_cast<size_t>(k);
-        }
-        return done;
+        return out_.SendBatch(texts_, n);
     }
 
 private:
-    int fd_;
+    testing::UdpSender out_;
     std::string word_;
     std::vector<std::string> texts_;
-    std::vector<iovec> iov_;
-    std::vector<mmsghdr> msgs_;
 };
 
 }  // namespace corvane::bench

@@ -16,6 +16,7 @@
 #include "actions/md5.h"
 #include "actions/smtp_client.h"
 #include "actions/smtp_message.h"
+#include "support/net.h"
 
 using namespace corvane;
 using Clock = std::chrono::steady_clock;
@@ -80,20 +81,14 @@ void Serve(int listenFd, std::atomic<bool>& stop) {
 }
 
 void Deliveries() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd, 64);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = 0;
+    const int fd = corvane::testing::ListenOnLoopback(64, port);
     std::atomic<bool> stop{false};
     std::thread server(Serve, fd, std::ref(stop));
 
     smtp::SmtpSettings s;
     s.server = "127.0.0.1";
-    s.port = std::to_string(ntohs(addr.sin_port));
+    s.port = std::to_string(port);
     s.sender = "bench@example.com";
     const int count = 2000;
     int ok = 0;

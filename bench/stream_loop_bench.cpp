@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/stream_framing.h"
+#include "support/net.h"
 
 #if __has_include(<asio.hpp>)
 #define HAVE_ASIO 1
@@ -35,6 +36,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using corvane::testing::ConnectTcp;
+using corvane::testing::ListenOnLoopback;
 constexpr int kSenders = 8;
 
 class Counter : public corvane::FrameSink {
@@ -51,30 +54,6 @@ double ThreadCpu() {
     timespec ts{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-int Listen(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 4096);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : -1;
 }
 
 // The bytes one sender writes: `count` octet-counted frames of ~100 bytes.
@@ -200,17 +179,17 @@ Figures RunAsio(int listenFd, size_t expected) {
 template <class Loop>
 void Round(const char* name, size_t frames, int idle, Loop loop) {
     int port = 0;
-    const int listenFd = Listen(port);
+    const int listenFd = ListenOnLoopback(4096, port);
     ::fcntl(listenFd, F_SETFL, O_NONBLOCK);
     std::vector<std::string> streams;
     for (int s = 0; s < kSenders; ++s) streams.push_back(Stream(frames / kSenders, s));
     Figures f;
     std::thread server([&] { f = loop(listenFd, frames); });
     std::vector<int> idlers;
-    for (int i = 0; i < idle; ++i) idlers.push_back(Connect(port));
+    for (int i = 0; i < idle; ++i) idlers.push_back(ConnectTcp("127.0.0.1", port));
     std::vector<std::thread> senders;
     for (int s = 0; s < kSenders; ++s) {
-        senders.emplace_back([&, s] { Send(Connect(port), streams[s]); });
+        senders.emplace_back([&, s] { Send(ConnectTcp("127.0.0.1", port), streams[s]); });
     }
     for (auto& t : senders) t.join();
     server.join();

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/net.h"
+
 namespace corvane::mailtest {
 
 std::string MakeTempDir() {
@@ -230,17 +232,8 @@ void ScriptedServer::Conn::ServeRest(std::vector<std::string>* seen) {
 }
 
 ScriptedServer::ScriptedServer(Script script) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listenFd_, 8) != 0) {
-        throw std::runtime_error("listen failed");
-    }
-    socklen_t len = sizeof addr;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    listenFd_ = corvane::testing::ListenOnLoopback(8, port_);
+    if (listenFd_ < 0) throw std::runtime_error("listen failed");
     thread_ = std::thread([this, script = std::move(script)] {
         while (!stop_) {
             pollfd p{listenFd_, POLLIN, 0};

@@ -122,23 +122,6 @@ struct Engine {
     std::unique_ptr<CSyslogThread> engine;
 };
 
-// Sends from a loopback address of its own (all of 127.0.0.0/8 is local).
-bool SendFrom(const std::string& source, int port, std::string_view bytes) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-                    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                             sizeof to) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    return ok;
-}
-
 // A name server that hangs until the test opens it.
 struct HangingNameServer {
     std::mutex mutex;
@@ -353,11 +336,11 @@ TEST(Receiver, ANameServerCannotNameASenderLikeCorvanesOwnEvents) {
     // Events before and after the answer came keep the address.
     size_t sent = 0;
     ASSERT_TRUE(WaitFor([&] {
-        SendFrom("127.0.0.2", e.port, "<13>who am i");
+        UdpSender(e.port, "127.0.0.2").Send("<13>who am i");
         ++sent;
         return answered > 0 && e.WaitStored(sent);
     }));
-    ASSERT_TRUE(SendFrom("127.0.0.2", e.port, "<13>after"));
+    ASSERT_TRUE(UdpSender(e.port, "127.0.0.2").Send("<13>after"));
     ASSERT_TRUE(e.WaitStored(++sent));
     for (const EventRecord& r : e.Stored()) EXPECT_EQ(r.host, "127.0.0.2") << r.message;
     EXPECT_EQ(e.listener.Events().back().resolvedName, "");
@@ -371,7 +354,7 @@ TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
     UdpSender sender(e.port);
     // 60 new senders, and a steady one, while no look-up ever answers.
     for (int i = 2; i < 62; ++i) {
-        ASSERT_TRUE(SendFrom("127.0.0." + std::to_string(i), e.port, "<13>new sender"));
+        ASSERT_TRUE(UdpSender(e.port, "127.0.0." + std::to_string(i)).Send("<13>new sender"));
         ASSERT_TRUE(sender.Send("<13>steady " + std::to_string(i)));
     }
     ASSERT_TRUE(e.WaitStored(120));
@@ -383,7 +366,7 @@ TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
     server->Open();
     size_t sent = 120;
     EXPECT_TRUE(WaitFor([&] {
-        SendFrom("127.0.0.9", e.port, "<13>again");
+        UdpSender(e.port, "127.0.0.9").Send("<13>again");
         ++sent;
         return e.WaitStored(sent) && e.Stored().back().host == "host9.example";
     }));

@@ -108,17 +108,13 @@ TEST(ServiceProcess, EndsCleanlyOnSigintUnderLoad) {
 TEST(ServiceProcess, PortHeldElsewhereIsAClearFailure) {
     TempDir dir;
     const int port = FreeUdpPort();
-    int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    PortHolder holder(SOCK_DGRAM, AF_INET, port);
+    ASSERT_TRUE(holder.held());
 
     Service service(dir.path(), port);
     ASSERT_TRUE(service.Spawn());
     const int status = service.WaitExit();
-    ::close(holder);
+    holder.Release();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
     EXPECT_NE(service.Stderr().find("cannot bind UDP port " + std::to_string(port)),
               std::string::npos)

@@ -545,12 +545,8 @@ TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
     ASSERT_TRUE(e.WaitStored(1));
 
     // Someone else holds `busy`: that listener is reported, the others run.
-    const int holder = ::socket(AF_INET6, SOCK_STREAM, 0);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_port = htons(static_cast<uint16_t>(busy));
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::listen(holder, 1);
+    PortHolder holder(SOCK_STREAM, AF_INET6, busy);
+    ASSERT_TRUE(holder.held());
     e.Reconfigure({ListenAt(ListenProtocol::Tcp, "127.0.0.1", tcp),
                    ListenAt(ListenProtocol::Tcp, "::", busy)});
     ASSERT_TRUE(WaitFor([&] {
@@ -570,7 +566,7 @@ TEST(ListenerSet, ReloadOpensAndClosesListenersAndRetriesABusyPort) {
     EXPECT_EQ(e.Messages(), (std::vector<std::string>{"by udp", "by tcp"}));
 
     // Once the port is free the listener opens by itself.
-    ::close(holder);
+    holder.Release();
     ASSERT_TRUE(WaitFor([&] { return e.Problems().empty(); })) << e.Problems();
     const int late = ConnectTcp("::1", busy);
     ASSERT_TRUE(SendAll(late, "<13>late listener\n"));
