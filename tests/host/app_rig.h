@@ -15,18 +15,24 @@
 
 namespace corvane::testing {
 
+// An application on `folder` and UDP `port`, as CORVANE_DATA_DIR and
+// CORVANE_SYSLOG_PORT give them; the port stays set for the engine it starts.
+inline std::unique_ptr<CCorvaneApp> AppOn(const std::string& folder, int port) {
+    setenv("CORVANE_DATA_DIR", folder.c_str(), 1);
+    setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
+    auto app = std::make_unique<CCorvaneApp>();
+    unsetenv("CORVANE_DATA_DIR");
+    return app;
+}
+
 struct AppRig {
     TempDir dir;
     int port = FreeUdpPort();
     platform::FakeServiceControl service;
     platform::FakeAutostart autostart;
-    std::unique_ptr<CCorvaneApp> app;
+    std::unique_ptr<CCorvaneApp> app = AppOn(dir.path(), port);
 
     AppRig() {
-        setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
-        setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
-        app = std::make_unique<CCorvaneApp>();
-        unsetenv("CORVANE_DATA_DIR");
         app->serviceControl = &service;
         app->autostart = &autostart;
     }

@@ -14,6 +14,7 @@
 #include "engine/engine_test_util.h"
 #include "export/ui/export_page.h"
 #include "host/app.h"
+#include "host/app_rig.h"
 #include "mainwnd/main_frame.h"
 #include "monitor/ui/events_model.h"
 #include "platform/fake_service_control.h"
@@ -36,10 +37,8 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
         [&](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
     corvane::testing::TempDir dir;
     const int port = corvane::testing::FreeUdpPort();
-    setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
-    setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
-    CCorvaneApp app;
-    unsetenv("CORVANE_DATA_DIR");
+    const auto owned = corvane::testing::AppOn(dir.path(), port);
+    CCorvaneApp& app = *owned;
     platform::FakeServiceControl service;
     app.serviceControl = &service;
     CCorvaneDoc doc;

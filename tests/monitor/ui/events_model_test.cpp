@@ -17,6 +17,7 @@
 #include "engine/engine_test_util.h"
 #include "engine/exclude_tally.h"
 #include "host/app.h"
+#include "host/app_rig.h"
 #include "host/engine_keeper.h"
 #include "monitor/event_query.h"
 #include "monitor/monitor_message.h"
@@ -194,16 +195,11 @@ TEST(HomePage, EngineThatCouldNotBindOffersStartReceiving) {
     EnsureApp();
     corvane::testing::TempDir dir;
     const int port = corvane::testing::FreeUdpPort();
-    setenv("CORVANE_DATA_DIR", dir.path().c_str(), 1);
-    setenv("CORVANE_SYSLOG_PORT", std::to_string(port).c_str(), 1);
-    CCorvaneApp app;
-    unsetenv("CORVANE_DATA_DIR");
+    const auto owned = corvane::testing::AppOn(dir.path(), port);
+    CCorvaneApp& app = *owned;
     // Someone else holds the port.
-    int holder = ::socket(AF_INET6, SOCK_DGRAM, 0);
-    sockaddr_in6 addr{};
-    addr.sin6_family = AF_INET6;
-    addr.sin6_port = htons(static_cast<uint16_t>(port));
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    corvane::testing::PortHolder holder(SOCK_DGRAM, AF_INET6, port);
+    ASSERT_TRUE(holder.held());
 
     EngineKeeper keeper(app);
     CSyslogHomeDlg page(app);
@@ -220,7 +216,7 @@ TEST(HomePage, EngineThatCouldNotBindOffersStartReceiving) {
     auto* start = page.findChild<QPushButton*>("startReceivingButton");
     ASSERT_TRUE(start->isVisible());
 
-    ::close(holder);
+    holder.Release();
     start->click();
     EXPECT_EQ(monitor->text(), "Running");
     EXPECT_FALSE(start->isVisible());
