@@ -13,4 +13,15 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QMessageBox::StandardButton ShowPageMessage(QWidget* parent, const PagePrompt& prompt,
+                                            QMessageBox::Icon icon, const QString& text) {
+    if (prompt) return prompt(icon, text);
+    if (icon == QMessageBox::Question) {
+        return ShowMessageBox(parent, icon, text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::No, "deleteQuestion");
+    }
+    return ShowMessageBox(parent, icon, text);
+}
+
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,5 +19,14 @@ QMessageBox::StandardButton ShowMessageBox(
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
     const char* objectName = "messageBox");
+
+// Answers a page's message boxes instead of showing them; tests set one.
+using PagePrompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&)>;
+
+// A page's message: a question gets Yes, No and Cancel with No as the default
+// (deleting for good is never the default answer), anything else OK. When
+// `prompt` is set, it answers instead.
+QMessageBox::StandardButton ShowPageMessage(QWidget* parent, const PagePrompt& prompt,
+                                            QMessageBox::Icon icon, const QString& text);
 
 }  // namespace corvane

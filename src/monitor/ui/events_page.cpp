@@ -299,14 +299,7 @@ void CSyslogScanDlg::FitDateColumn() {
 }
 
 QMessageBox::StandardButton CSyslogScanDlg::Ask(QMessageBox::Icon icon, const QString& text) {
-    if (prompt_) return prompt_(icon, text);
-    // Deleting for good is never the default answer.
-    if (icon == QMessageBox::Question) {
-        return ShowMessageBox(this, icon, text,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                              QMessageBox::No, "deleteQuestion");
-    }
-    return ShowMessageBox(this, icon, text);
+    return ShowPageMessage(this, prompt_, icon, text);
 }
 
 void CSyslogScanDlg::SortBy(int column) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/message_box.h"
 #include "monitor/event_sort.h"
 
 class QLabel;
@@ -33,7 +34,7 @@ class CSyslogScanDlg : public QWidget {
 public:
     using Navigator = std::function<void(Command)>;
     // Answers a message box; tests replace it.
-    using Prompt = std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&)>;
+    using Prompt = PagePrompt;
 
     CSyslogScanDlg(CCorvaneApp& app, EventsModel& events, Navigator navigate,
                    QWidget* parent = nullptr);

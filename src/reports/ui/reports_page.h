@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "common/ui/message_box.h"
 #include "engine/event_deletion.h"
 #include "reports/report_loader.h"
 
@@ -38,8 +39,7 @@ public:
     ~CSyslogReportsDlg() override;
 
     // Message boxes go through here; tests answer them.
-    using Prompt =
-        std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& text)>;
+    using Prompt = PagePrompt;
     void SetPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
     // Pause after "100% report loaded..." before the dialog closes.
     void SetFinishPause(int ms) { finishPauseMs_ = ms; }
