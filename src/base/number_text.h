@@ -42,4 +42,23 @@ std::optional<T> ParseLeadingNumber(std::string_view text) {
     return value;
 }
 
+// The number at the start of the text as strtol reads it: blanks and a sign,
+// then digits up to the first other byte; 0 without digits, and the limits of
+// long for a number that does not fit.
+inline long ParseLeadingLong(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (value > (std::numeric_limits<long>::max() - digit) / 10) {
+            return negative ? std::numeric_limits<long>::min() : std::numeric_limits<long>::max();
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
 }  // namespace corvane

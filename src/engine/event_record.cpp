@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/number_text.h"
+
 namespace corvane {
 
 const std::array<const char*, 24> FacilityNames = {
@@ -32,18 +34,7 @@ std::string DailyLogFileName(std::time_t t) {
 }
 
 long ParseEventTime(std::string_view text) {
-    // Like strtol: optional blanks and sign, then digits; stops at the first other byte.
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (value > (__LONG_MAX__ - digit) / 10) return negative ? -__LONG_MAX__ - 1 : __LONG_MAX__;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
+    return ParseLeadingLong(text);
 }
 
 std::string_view SeverityText(std::string_view priority) {

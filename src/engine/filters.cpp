@@ -1,17 +1,11 @@
 #include "engine/filters.h"
 
+#include "base/number_text.h"
+
 namespace corvane {
 
 long ParseMaskLength(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < 1000) value = value * 10 + (text[i] - '0');  // saturates, never overflows
-    }
-    return negative ? -value : value;
+    return ParseLeadingLong(text);
 }
 
 uint32_t MaskFromLength(long bits) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 
 using namespace corvane;
@@ -40,4 +41,25 @@ TEST(NumberText, LeadingNumberIgnoresWhatFollows) {
     EXPECT_EQ(ParseLeadingNumber<int>(""), std::nullopt);
     EXPECT_EQ(ParseLeadingNumber<int>(" 3"), std::nullopt);
     EXPECT_EQ(ParseLeadingNumber<int>("99999999999"), std::nullopt);
+}
+
+// Stored event times and filter mask lengths read as strtol does.
+TEST(NumberText, LeadingLongReadsLikeStrtol) {
+    struct Case {
+        const char* text;
+        long value;
+    };
+    const Case cases[] = {
+        {"1700000000,rest", 1700000000},
+        {" \t-24x", -24},
+        {"+8", 8},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"9223372036854775807", LONG_MAX},
+        {"9223372036854775808", LONG_MAX},
+        {"-9223372036854775808", LONG_MIN},
+        {"-99999999999999999999", LONG_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseLeadingLong(c.text), c.value) << c.text;
 }
