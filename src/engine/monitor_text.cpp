@@ -5,23 +5,26 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kAddTag = "Add:";
-constexpr std::string_view kDeleteTag = "Delete:";
+struct Tag {
+    MonitorKind kind;
+    std::string_view text;
+};
+// In the order of MonitorKind.
+constexpr Tag kTags[] = {{MonitorKind::Add, "Add:"}, {MonitorKind::Delete, "Delete:"}};
 
 }  // namespace
 
 std::string FormatMonitorMessage(MonitorKind kind, const EventRecord& ev) {
-    std::string text(kind == MonitorKind::Add ? kAddTag : kDeleteTag);
+    std::string text(kTags[static_cast<size_t>(kind)].text);
     AppendEventFields(text, ev);
     return text;
 }
 
 std::optional<MonitorMessage> ParseMonitorMessage(std::string_view text) {
-    if (text.starts_with(kAddTag)) {
-        return MonitorMessage{MonitorKind::Add, ParseLogLine(text.substr(kAddTag.size()))};
-    }
-    if (text.starts_with(kDeleteTag)) {
-        return MonitorMessage{MonitorKind::Delete, ParseLogLine(text.substr(kDeleteTag.size()))};
+    for (const Tag& tag : kTags) {
+        if (text.starts_with(tag.text)) {
+            return MonitorMessage{tag.kind, ParseLogLine(text.substr(tag.text.size()))};
+        }
     }
     return std::nullopt;
 }
