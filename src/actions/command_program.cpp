@@ -1,9 +1,7 @@
 #include "actions/command_program.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "actions/run_command.h"
+#include "platform/spawn.h"
 
 namespace corvane {
 
@@ -23,22 +21,9 @@ std::string CommandProgram(std::string_view command) {
 }
 
 bool IsExecutableProgram(const std::string& program, const std::string& searchPath) {
-    auto executable = [](const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-               ::access(path.c_str(), X_OK) == 0;
-    };
     if (program.empty()) return false;
-    if (program.find('/') != std::string::npos) return executable(program);
-    size_t start = 0;
-    while (start <= searchPath.size()) {
-        size_t end = searchPath.find(':', start);
-        if (end == std::string::npos) end = searchPath.size();
-        const std::string folder = searchPath.substr(start, end - start);
-        if (executable((folder.empty() ? "." : folder) + "/" + program)) return true;
-        start = end + 1;
-    }
-    return false;
+    if (program.find('/') != std::string::npos) return platform::IsExecutableFile(program);
+    return !platform::FindOnSearchPath(program, searchPath).empty();
 }
 
 }  // namespace corvane

@@ -32,28 +32,13 @@ std::string EnvValue(const std::vector<std::string>& env, std::string_view name)
     return {};
 }
 
-bool IsExecutableFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 // Resolved in the parent, because the child after fork may only make
 // async-signal-safe calls.
 std::string ResolveProgram(const std::string& name, const std::vector<std::string>& env) {
     if (name.find('/') != std::string::npos) return name;
     std::string path = EnvValue(env, "PATH");
     if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    for (;;) {
-        size_t colon = path.find(':', start);
-        std::string dir =
-            path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (IsExecutableFile(candidate)) return candidate;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    return {};
+    return FindOnSearchPath(name, path);
 }
 
 std::vector<char*> PointersTo(const std::vector<std::string>& texts) {
@@ -242,6 +227,24 @@ Result<pid_t> SpawnProcess(const SpawnRequest& request) {
 
 void ReapChildWhenDone(pid_t pid, std::function<void()> onExit) {
     Reaper::Instance().Add(pid, std::move(onExit));
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string FindOnSearchPath(const std::string& name, const std::string& searchPath) {
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = searchPath.find(':', start);
+        const std::string dir = searchPath.substr(
+            start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (IsExecutableFile(candidate)) return candidate;
+        if (colon == std::string::npos) return {};
+        start = colon + 1;
+    }
 }
 
 std::vector<std::string> CurrentEnvironment() {

@@ -35,6 +35,13 @@ Result<pid_t> SpawnProcess(const SpawnRequest& request);
 // for are never taken.
 void ReapChildWhenDone(pid_t pid, std::function<void()> onExit);
 
+// Whether `path` is a regular file this process may execute.
+bool IsExecutableFile(const std::string& path);
+
+// The first executable file called `name` in the folders of `searchPath` (a
+// PATH value; an empty entry is the current folder), or "" when none is.
+std::string FindOnSearchPath(const std::string& name, const std::string& searchPath);
+
 // Our own environment as "NAME=value" texts.
 std::vector<std::string> CurrentEnvironment();
 
