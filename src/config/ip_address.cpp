@@ -86,6 +86,24 @@ IpAddress IpAddress::FromSockaddr(const sockaddr* address, socklen_t length) {
     return {};
 }
 
+IpAddress::SocketAddress IpAddress::ToSockaddr(Family family, uint16_t port) const {
+    SocketAddress out;
+    if (family == Family::V4) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&out.storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        v4->sin_addr.s_addr = htonl(V4());
+        out.length = sizeof *v4;
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&out.storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        std::memcpy(v6->sin6_addr.s6_addr, bytes_.data(), 16);
+        out.length = sizeof *v6;
+    }
+    return out;
+}
+
 std::optional<IpAddress> IpAddress::Parse(std::string_view text) {
     return ParseText(text, LeadingZeros::Refused);
 }

@@ -45,6 +45,17 @@ public:
     // Dotted decimal for IPv4 (mapped addresses included), RFC 5952 for IPv6.
     std::string Text() const;
 
+    enum class Family { V4, V6 };
+    struct SocketAddress {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+    };
+    // The socket address of this address and `port`: for V6 the 16 bytes
+    // (IPv4 in its mapped form), for V4 the IPv4 address (0.0.0.0 for any
+    // IPv6 address, so "::" on a system without IPv6 is every address).
+    SocketAddress ToSockaddr(Family family, uint16_t port) const;
+
     auto operator<=>(const IpAddress&) const = default;
 
     struct Hash {

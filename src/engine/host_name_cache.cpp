@@ -121,22 +121,11 @@ void HostNameCache::Work(const std::shared_ptr<Shared>& shared) {
 }
 
 std::string HostNameCache::ResolveAddress(const IpAddress& address) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    if (address.IsV4()) {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-        v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(address.V4());
-        length = sizeof *v4;
-    } else {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        v6->sin6_family = AF_INET6;
-        std::memcpy(v6->sin6_addr.s6_addr, address.Bytes().data(), 16);
-        length = sizeof *v6;
-    }
+    const IpAddress::SocketAddress socket =
+        address.ToSockaddr(address.IsV4() ? IpAddress::Family::V4 : IpAddress::Family::V6, 0);
     char host[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof host,
-                      nullptr, 0, NI_NAMEREQD) != 0) {
+    if (::getnameinfo(socket.get(), socket.length, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
+        0) {
         return {};
     }
     std::string name(host);

@@ -16,32 +16,18 @@ namespace corvane {
 namespace {
 
 struct Endpoint {
-    sockaddr_storage address{};
-    socklen_t length = 0;
+    IpAddress::SocketAddress address;
     bool dualStack = false;
 };
 
 bool MakeEndpoint(const ListenSpec& spec, bool v6, Endpoint& out) {
     // Read as the settings check reads it, so an address it takes opens.
+    // Only "::" and IPv4 texts reach the IPv4 form ("::" where IPv6 is missing).
     const std::optional<IpAddress> address = IpAddress::ParseLenient(spec.address);
     if (!address) return false;
-    const auto port = htons(static_cast<uint16_t>(spec.port));
-    if (!v6) {
-        auto* a = reinterpret_cast<sockaddr_in*>(&out.address);
-        a->sin_family = AF_INET;
-        a->sin_port = port;
-        // Only "::" and IPv4 texts reach here ("::" where IPv6 is missing,
-        // whose V4() is 0, the any address).
-        a->sin_addr.s_addr = htonl(address->V4());
-        out.length = sizeof(sockaddr_in);
-        return true;
-    }
-    auto* a = reinterpret_cast<sockaddr_in6*>(&out.address);
-    a->sin6_family = AF_INET6;
-    a->sin6_port = port;
-    std::memcpy(&a->sin6_addr, address->Bytes().data(), sizeof a->sin6_addr);
-    out.length = sizeof(sockaddr_in6);
-    out.dualStack = IN6_IS_ADDR_UNSPECIFIED(&a->sin6_addr) || IN6_IS_ADDR_V4MAPPED(&a->sin6_addr);
+    out.address = address->ToSockaddr(v6 ? IpAddress::Family::V6 : IpAddress::Family::V4,
+                                      static_cast<uint16_t>(spec.port));
+    out.dualStack = v6 && (address->IsV4() || *address == IpAddress());
     return true;
 }
 
@@ -105,7 +91,7 @@ Result<int> OpenListenSocket(const ListenSpec& spec) {
     } else {
         SetUdpOptions(fd);
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0) {
+    if (::bind(fd, endpoint.address.get(), endpoint.address.length) != 0) {
         return fail(BindFailure(spec, errno), fd);
     }
     if (stream && ::listen(fd, SOMAXCONN) != 0) {

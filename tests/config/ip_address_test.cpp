@@ -124,3 +124,26 @@ TEST(IpAddress, Prefixes) {
     EXPECT_EQ(a.Network(52).Text(), "2001:db8:ab:c000::");
     EXPECT_EQ(IpAddress::Parse("10.0.0.77")->Network(96 + 24).Text(), "10.0.0.0");
 }
+
+TEST(IpAddress, SocketAddressesCarryTheAddressAndPort) {
+    struct Case {
+        const char* text;
+        IpAddress::Family family;
+        int sockFamily;
+        const char* back;  // what the socket address reads back as
+    } cases[] = {
+        {"10.0.0.1", IpAddress::Family::V4, AF_INET, "10.0.0.1"},
+        {"10.0.0.1", IpAddress::Family::V6, AF_INET6, "10.0.0.1"},  // mapped
+        {"2001:db8::7", IpAddress::Family::V6, AF_INET6, "2001:db8::7"},
+        {"::", IpAddress::Family::V4, AF_INET, "0.0.0.0"},  // no IPv6: every address
+    };
+    for (const auto& c : cases) {
+        const auto socket = IpAddress::Parse(c.text)->ToSockaddr(c.family, 6514);
+        EXPECT_EQ(socket.get()->sa_family, c.sockFamily) << c.text;
+        EXPECT_EQ(IpAddress::FromSockaddr(socket.get(), socket.length).Text(), c.back) << c.text;
+        const in_port_t port = c.sockFamily == AF_INET
+                                   ? reinterpret_cast<const sockaddr_in*>(socket.get())->sin_port
+                                   : reinterpret_cast<const sockaddr_in6*>(socket.get())->sin6_port;
+        EXPECT_EQ(ntohs(port), 6514) << c.text;
+    }
+}
