@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "base/number_text.h"
+#include "base/text_fields.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -37,17 +38,6 @@ bool Unhex(std::string_view hex, std::string& out) {
         out.push_back(static_cast<char>(value));
     }
     return true;
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t start = 0;
-    for (;;) {
-        const size_t space = line.find(' ', start);
-        words.push_back(line.substr(start, space - start));
-        if (space == std::string_view::npos) return words;
-        start = space + 1;
-    }
 }
 
 bool ParseLine(const std::vector<std::string_view>& w, DbSyncState& state) {
@@ -110,7 +100,7 @@ bool ReadDbSyncState(const std::string& path, DbSyncState& state) {
             first = false;
             continue;
         }
-        if (!ParseLine(Words(line), read)) return false;
+        if (!ParseLine(SplitFields(line, ' '), read)) return false;
     }
     if (first || read.target.empty()) return false;
     state = std::move(read);

@@ -1,6 +1,7 @@
 #include "forward/forward_state.h"
 
 #include "base/number_text.h"
+#include "base/text_fields.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -42,18 +43,6 @@ std::string Unescape(std::string_view text) {
         out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
     }
     return out;
-}
-
-std::vector<std::string_view> Split(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    return fields;
 }
 
 }  // namespace
@@ -108,7 +97,7 @@ std::string FormatForwardState(const ForwardState& state) {
 
 bool ParseForwardState(std::string_view text, ForwardState& out) {
     const size_t firstEnd = text.find('\n');
-    const auto head = Split(text.substr(0, firstEnd));
+    const auto head = SplitFields(text.substr(0, firstEnd), '\t');
     ForwardState state;
     if (head.size() != 2 || head[0] != kMagic || !ReadNumber(head[1], state.written)) return false;
     text = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + 1);
@@ -116,7 +105,7 @@ bool ParseForwardState(std::string_view text, ForwardState& out) {
         const size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        const auto f = Split(line);
+        const auto f = SplitFields(line, '\t');
         TargetStatus t;
         if (f.size() != 8 || (f[2] != "0" && f[2] != "1") || !ReadNumber(f[3], t.queued) ||
             !ReadNumber(f[4], t.dropped) || !ReadNumber(f[5], t.sent) ||
