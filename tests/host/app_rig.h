@@ -4,6 +4,7 @@
 // port, with the recording service and log-on fakes plugged in.
 #include <stdlib.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,14 @@ struct AppRig {
         app.reset();
         unsetenv("CORVANE_SYSLOG_PORT");
     }
+    // A Corvane.ini that failed to load at start-up; gives its path.
+    std::string UnreadableSettingsFile() {
+        const std::string path = dir.path() + "/Corvane.ini";
+        std::ofstream(path, std::ios::binary) << "not an archive";
+        app->settingsLoadError = "cannot read settings file";
+        return path;
+    }
+
     AppRig(const AppRig&) = delete;
     AppRig& operator=(const AppRig&) = delete;
 };

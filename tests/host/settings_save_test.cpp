@@ -72,9 +72,7 @@ TEST(SettingsSave, StepsRunInOrderAndRefreshOnlyForDisplayChanges) {
 // touched, so nothing outside the file changes either.
 TEST(SettingsSave, RefusesFirstWhenTheFileFailedToLoad) {
     Rig rig;
-    const std::string path = rig.dir.path() + "/Corvane.ini";
-    std::ofstream(path, std::ios::binary) << "not an archive";
-    rig.app->settingsLoadError = "cannot read settings file";
+    const std::string path = rig.UnreadableSettingsFile();
     RecordingSteps steps;
     steps.startup = {StartupMode::LogOn, StartupState{}};
     EXPECT_FALSE(SaveSettingsPage(*rig.app, steps));

@@ -127,9 +127,7 @@ TEST(SettingsCommit, WritesPublishesAndAsksTheRunningServiceToReload) {
 
 TEST(SettingsCommit, NeverOverwritesAFileThatFailedToLoad) {
     Rig rig;
-    const std::string path = rig.dir.path() + "/Corvane.ini";
-    std::ofstream(path, std::ios::binary) << "not an archive";
-    rig.app->settingsLoadError = "cannot read settings file";
+    const std::string path = rig.UnreadableSettingsFile();
     CCorvaneDoc doc;
     doc.hostsDisplay = 1;
     const CommitResult r = CommitSettingsFile(*rig.app, doc);
