@@ -1,33 +1,20 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/files.h"
 
 namespace corvane::testing {
 
+// A folder of log files of its own, removed with the object.
 struct LogFolder {
-    std::filesystem::path path;
-    LogFolder() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "corvane-reports-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~LogFolder() { std::filesystem::remove_all(path); }
+    TempDir dir{"corvane-reports"};
+    std::filesystem::path path = dir.path();
     std::string Write(const std::string& name, const std::string& bytes) const {
-        auto p = path / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
+        return dir.Write(name, bytes);
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(path / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const std::string& name) const { return ReadFile(path / name); }
 };
 
 // A stored line as the engine writes it.

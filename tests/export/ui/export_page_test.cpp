@@ -17,6 +17,7 @@
 #include "export/odbc.h"
 #include "export/ui/odbc_source_dialog.h"
 #include "settings_ui/settings_messages.h"
+#include "support/files.h"
 #include "support/qt_app.h"
 
 using namespace corvane;
@@ -43,11 +44,6 @@ struct PageFixture {
     int changes = 0;
     std::vector<std::string> messages;
 };
-
-std::string TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "corvane-exportui-XXXXXX").string();
-    return mkdtemp(t.data());
-}
 
 }  // namespace
 
@@ -130,7 +126,8 @@ TEST(ExportPage, SwitchingTheDatabaseKindEmptiesTheLocation) {
 
 TEST(OdbcSourceDialog, TestsASqliteFileAndStoresAFullConnectionText) {
     PageFixture f;
-    const std::string dir = TempDir();
+    const corvane::testing::TempDir temp("corvane-exportui");
+    const std::string& dir = temp.path();
     OdbcSourceDialog dialog(OdbcSourceDialog::Kind::LocalFile, "");
     auto* driver = dialog.findChild<QComboBox*>("driverList");
     ASSERT_GE(driver->findText("SQLite3"), 0);

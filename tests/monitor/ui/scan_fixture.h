@@ -36,7 +36,8 @@ using testing::ReadFile;
 
 // A page over its own data folder, with every message box answered by `answer`.
 struct Fixture {
-    fs::path dir;
+    testing::TempDir folder{"corvane_scan"};
+    fs::path dir = folder.path();
     CCorvaneApp app;
     EventsModel model{app};
     std::vector<Command> navigated;
@@ -47,8 +48,6 @@ struct Fixture {
     explicit Fixture(const std::string& dateFormat = "%Y-%m-%d %H:%M:%S") {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
-        char tmpl[] = "/tmp/corvane_scan_XXXXXX";
-        dir = ::mkdtemp(tmpl);
         app.dataFolder = dir.string();
         CCorvaneDoc doc;
         doc.dateTimeFormat = dateFormat;
@@ -59,7 +58,6 @@ struct Fixture {
         });
         page.resize(800, 500);
     }
-    ~Fixture() { fs::remove_all(dir); }
 
     // Stores the lines in one log file and shows them as the start-up load does (first line
     // lowest).
