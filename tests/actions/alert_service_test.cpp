@@ -29,7 +29,7 @@ namespace {
 struct Service {
     Service(const CCorvaneDoc& doc, const std::string& toml, int minuteSeconds,
             const AiosmtpdServer& smtp)
-        : top(MakeTempDir()), folder(top + "/data"), port(FreeUdpPort()) {
+        : top(temp.path()), folder(top + "/data"), port(FreeUdpPort()) {
         CCorvaneDoc settings = doc;
         settings.smtpServer = "localhost";
         settings.smtpPort = std::to_string(smtp.port());
@@ -49,10 +49,7 @@ struct Service {
             [&] { return Stderr().find("receiving syslog") != std::string::npos; }, 20000))
             << Stderr();
     }
-    ~Service() {
-        process.reset();
-        Shell("rm -rf " + top);
-    }
+    ~Service() { process.reset(); }
     std::string Stderr() const { return ReadFile(top + "/stderr.txt"); }
     std::vector<EventRecord> Stored() const {
         std::vector<EventRecord> out;
@@ -80,6 +77,7 @@ struct Service {
         return out;
     }
 
+    TempDir temp{"corvane-mail"};
     std::string top, folder;
     int port;
     std::unique_ptr<ChildProcess> process;

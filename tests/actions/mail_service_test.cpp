@@ -26,7 +26,8 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
     const TestPki& pki = TestPki::Get();
     AiosmtpdServer smtp({.starttls = true, .user = "notifier", .password = "Tr0ub4dor&3"});
 
-    const std::string top = MakeTempDir();
+    const TempDir temp("corvane-mail");
+    const std::string& top = temp.path();
     const std::string folder = top + "/data";
     CCorvaneDoc doc;
     doc.smtpServer = "localhost";
@@ -86,5 +87,4 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
     EXPECT_EQ(ports.size(), 2u);
     // The password never reaches the service's output.
     EXPECT_EQ(ReadFile(log).find("Tr0ub4dor"), std::string::npos);
-    Shell("rm -rf " + top);
 }

@@ -21,12 +21,6 @@
 
 namespace corvane::mailtest {
 
-std::string MakeTempDir() {
-    std::string pattern = "/tmp/corvane-mail-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
@@ -43,7 +37,8 @@ bool Shell(const std::string& command) {
 const TestPki& TestPki::Get() {
     static TestPki pki = [] {
         TestPki p;
-        p.dir = MakeTempDir();
+        static const TempDir folder("corvane-mail-pki");
+        p.dir = folder.path();
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
         std::string script =
             "cd " + p.dir + " && exec >/dev/null 2>&1 && " + "openssl req -x509" + ec +
@@ -146,9 +141,9 @@ void ChildProcess::Write(const std::string& text) {
     (void)n;
 }
 
-AiosmtpdServer::AiosmtpdServer(const Options& o) : mailbox_(MakeTempDir()) {
+AiosmtpdServer::AiosmtpdServer(const Options& o) {
     std::vector<std::string> argv = {"/usr/bin/python3", CORVANE_TEST_DATA "/smtp_server.py",
-                                     "--mailbox", mailbox_};
+                                     "--mailbox", mailbox_.path()};
     if (o.starttls) {
         const TestPki& pki = TestPki::Get();
         argv.insert(argv.end(), {"--cert", pki.goodCert, "--key", pki.goodKey});
@@ -163,7 +158,7 @@ AiosmtpdServer::AiosmtpdServer(const Options& o) : mailbox_(MakeTempDir()) {
 
 std::vector<ReceivedMail> AiosmtpdServer::Mails() const {
     std::vector<std::string> names;
-    if (DIR* d = opendir(mailbox_.c_str())) {
+    if (DIR* d = opendir(mailbox_.path().c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
             if (n.size() > 5 && n.substr(n.size() - 5) == ".meta")
@@ -175,12 +170,12 @@ std::vector<ReceivedMail> AiosmtpdServer::Mails() const {
     std::vector<ReceivedMail> out;
     for (const auto& n : names) {
         ReceivedMail m;
-        std::istringstream meta(ReadFile(mailbox_ + "/" + n + ".meta"));
+        std::istringstream meta(ReadFile(mailbox_ / (n + ".meta")));
         for (std::string line; std::getline(meta, line);) {
             size_t sp = line.find(' ');
             m.meta[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
         }
-        m.content = ReadFile(mailbox_ + "/" + n + ".eml");
+        m.content = ReadFile(mailbox_ / (n + ".eml"));
         out.push_back(std::move(m));
     }
     return out;

@@ -17,8 +17,8 @@
 
 namespace corvane::mailtest {
 
-std::string MakeTempDir();
 using testing::ReadFile;
+using testing::TempDir;
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
 
 // Runs a command line through /bin/sh; true on exit status 0.
@@ -71,7 +71,7 @@ public:
     bool WaitForMails(size_t count, int milliseconds) const;
 
 private:
-    std::string mailbox_;
+    TempDir mailbox_{"corvane-mail"};
     std::unique_ptr<ChildProcess> process_;
     int port_ = 0;
 };

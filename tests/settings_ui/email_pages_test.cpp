@@ -40,7 +40,7 @@ struct MailFixture {
         EnsureApp();
         SetSettingsMessageHandler(
             [this](QMessageBox::Icon, const QString& t) { messages.push_back(t.toStdString()); });
-        app.dataFolder = mailtest::MakeTempDir();
+        app.dataFolder = folder.path();
         CCorvaneDoc doc;
         doc.smtpServer = "mail.example.com";
         doc.smtpSecurity = "TLS";
@@ -49,10 +49,7 @@ struct MailFixture {
         doc.actions["keep"] = CActionItem{};
         Store(doc);
     }
-    ~MailFixture() {
-        SetSettingsMessageHandler(nullptr);
-        std::filesystem::remove_all(app.dataFolder);
-    }
+    ~MailFixture() { SetSettingsMessageHandler(nullptr); }
     void Store(const CCorvaneDoc& doc) {
         std::string error;
         ASSERT_TRUE(Worked(WriteSettingsFileIn(app.dataFolder, doc), error)) << error;
@@ -64,6 +61,7 @@ struct MailFixture {
         EXPECT_TRUE(Worked(ReadSettingsFile(app.dataFolder + "/Corvane.ini", doc), error)) << error;
         return doc;
     }
+    corvane::testing::TempDir folder{"corvane-mail"};
     CCorvaneApp app;
     std::vector<std::string> messages;
 };
