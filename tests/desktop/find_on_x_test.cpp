@@ -107,8 +107,8 @@ TEST(FindOnX, TypeChooseSeverityAndHostThenCopyRowsToTheClipboard) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    char tmpl[] = "/tmp/corvane_find_x_XXXXXX";
-    const fs::path dir = ::mkdtemp(tmpl);
+    const corvane::testing::TempDir folder("corvane_find_x");
+    const fs::path dir = folder.path();
     int argc = 1;
     char name[] = "find_on_x_test";
     char* argv[] = {name, nullptr};
@@ -213,6 +213,4 @@ TEST(FindOnX, TypeChooseSeverityAndHostThenCopyRowsToTheClipboard) {
         copied = RunServing({"xclip", "-selection", "clipboard", "-o"});
         return copied == expected;
     })) << (copied ? *copied : "xclip failed");
-
-    fs::remove_all(dir);
 }

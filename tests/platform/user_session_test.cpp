@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.h"
 #include "support/local_socket.h"
 
 using namespace corvane::platform;
@@ -24,8 +25,6 @@ constexpr uid_t kUid = 4321;
 class SessionWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "corvane-sess-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
         sources_.logindSessions = (root_ / "sessions").string();
         sources_.runtimeBase = (root_ / "user").string();
         sources_.procDir = (root_ / "proc").string();
@@ -36,7 +35,6 @@ protected:
     }
     void TearDown() override {
         for (int fd : sockets_) close(fd);
-        fs::remove_all(root_);
     }
 
     std::string runtime() const { return sources_.runtimeBase + "/" + std::to_string(kUid); }
@@ -62,7 +60,8 @@ protected:
 
     std::vector<std::string> Env() { return GraphicalSessionEnvironment(kUid, "alice", sources_); }
 
-    fs::path root_;
+    corvane::testing::TempDir folder_{"corvane-sess"};
+    fs::path root_ = folder_.path();
     SessionSources sources_;
     std::vector<int> sockets_;
 };
