@@ -60,6 +60,8 @@ public:
               tune(spec);
               return spec;
           }()}) {}
+    // The engine's thread writes into the notes below, so it ends first.
+    ~IntakeEngine() { engine.reset(); }
     int port() const { return settings.Get()->toml.listen.at(0).port; }
     // Changes the listeners and waits until a whole pass of the engine has
     // begun after the change, so the engine has applied it.
