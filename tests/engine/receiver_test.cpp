@@ -361,7 +361,8 @@ TEST(Receiver, AHangingNameServerNeverHoldsUpIntake) {
     for (const EventRecord& ev : e.Stored()) {
         EXPECT_EQ(ev.host.rfind("127.0.0.", 0), 0u) << ev.host;  // stored with the address
     }
-    EXPECT_GE(server->asked.load(), 1);
+    // The look-up thread may take its first sender after the events are stored.
+    EXPECT_TRUE(WaitFor([&] { return server->asked.load() >= 1; }));
 
     server->Open();
     size_t sent = 120;
