@@ -43,7 +43,7 @@ struct Service {
         if (minuteSeconds > 0) {
             env.push_back("CORVANE_TEST_MINUTE_SECONDS=" + std::to_string(minuteSeconds));
         }
-        process = std::make_unique<ChildProcess>(
+        process = std::make_unique<PipedProcess>(
             std::vector<std::string>{CORVANE_BINARY, "/service"}, env, top + "/stderr.txt");
         EXPECT_TRUE(WaitUntil(
             [&] { return Stderr().find("receiving syslog") != std::string::npos; }, 20000))
@@ -80,7 +80,7 @@ struct Service {
     TempDir temp{"corvane-mail"};
     std::string top, folder;
     int port;
-    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<PipedProcess> process;
 };
 
 CActionItem MailAction(const char* facility, const char* message) {

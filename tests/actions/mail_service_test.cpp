@@ -47,7 +47,7 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
 
     const int port = FreeUdpPort();
     const std::string log = top + "/stderr.txt";
-    ChildProcess service(
+    PipedProcess service(
         {CORVANE_BINARY, "/service"},
         {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
          "SSL_CERT_FILE=" + pki.caFile},

@@ -74,7 +74,7 @@ public:
     int port() const { return port_; }
 
 private:
-    ChildProcess process_;
+    PipedProcess process_;
     int port_ = 0;
 };
 
@@ -136,7 +136,7 @@ TEST(SmtpImplicitTls, ServerGoingAwayFailsTheDeliveryOnly) {
         "  if line.startswith(b\"RCPT\"):\n"
         "   s.sendall(b\"550 no such user\\r\\n\");f.close();s.close();break\n"
         "  s.sendall(b\"250 OK\\r\\n\")\n";
-    ChildProcess python({"/usr/bin/python3", "-c", hangUp, pki.goodCert, pki.goodKey});
+    PipedProcess python({"/usr/bin/python3", "-c", hangUp, pki.goodCert, pki.goodKey});
     std::string port;
     ASSERT_TRUE(python.ReadLine(&port, 10000));
     for (int i = 0; i < 3; ++i) {

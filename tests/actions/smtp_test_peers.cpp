@@ -66,81 +66,6 @@ const TestPki& TestPki::Get() {
     return pki;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& extraEnv,
-                           const std::string& stderrPath) {
-    int inPipe[2], outPipe[2];
-    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        int err = stderrPath.empty() ? open("/dev/null", O_WRONLY)
-                                     : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err, 2);
-        for (const auto& kv : extraEnv) putenv(const_cast<char*>(kv.c_str()));
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(inPipe[0]);
-    close(outPipe[1]);
-    in_ = inPipe[1];
-    out_ = outPipe[0];
-}
-
-ChildProcess::~ChildProcess() {
-    close(in_);
-    close(out_);
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-}
-
-bool ChildProcess::ReadLine(std::string* line, int milliseconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-        size_t nl = pending_.find('\n');
-        if (nl != std::string::npos) {
-            *line = pending_.substr(0, nl);
-            if (!line->empty() && line->back() == '\r') line->pop_back();
-            pending_.erase(0, nl + 1);
-            return true;
-        }
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        end - std::chrono::steady_clock::now())
-                                        .count());
-        if (left <= 0) return false;
-        pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) return false;
-        char buf[4096];
-        ssize_t n = read(out_, buf, sizeof buf);
-        if (n <= 0) return false;
-        pending_.append(buf, static_cast<size_t>(n));
-    }
-}
-
-void ChildProcess::Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
-
-void ChildProcess::Write(const std::string& text) {
-    ssize_t n = write(in_, text.data(), text.size());
-    (void)n;
-}
-
 AiosmtpdServer::AiosmtpdServer(const Options& o) {
     std::vector<std::string> argv = {"/usr/bin/python3", CORVANE_TEST_DATA "/smtp_server.py",
                                      "--mailbox", mailbox_.path()};
@@ -150,7 +75,7 @@ AiosmtpdServer::AiosmtpdServer(const Options& o) {
     }
     if (!o.user.empty()) argv.insert(argv.end(), {"--user", o.user, "--password", o.password});
     for (const auto& m : o.exclude) argv.insert(argv.end(), {"--exclude", m});
-    process_ = std::make_unique<ChildProcess>(argv);
+    process_ = std::make_unique<PipedProcess>(argv);
     std::string line;
     if (!process_->ReadLine(&line, 20000)) throw std::runtime_error("aiosmtpd did not start");
     port_ = std::stoi(line);

@@ -14,9 +14,11 @@
 
 #include "actions/smtp_client.h"
 #include "support/files.h"
+#include "support/process.h"
 
 namespace corvane::mailtest {
 
+using testing::PipedProcess;
 using testing::ReadFile;
 using testing::TempDir;
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
@@ -30,26 +32,6 @@ bool Shell(const std::string& command);
 struct TestPki {
     std::string dir, caFile, goodCert, goodKey, wrongCert, wrongKey, untrustedCert, untrustedKey;
     static const TestPki& Get();
-};
-
-// A child process with its stdin and stdout on pipes; killed (by its pid) on destruction.
-class ChildProcess {
-public:
-    // stderr goes to `stderrPath`, or nowhere when it is empty.
-    ChildProcess(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& extraEnv = {}, const std::string& stderrPath = "");
-    ~ChildProcess();
-    // Reads one line of stdout within the wait; false at end or on timeout.
-    bool ReadLine(std::string* line, int milliseconds);
-    void Write(const std::string& text);
-    // Ends the process at once, as a crash would.
-    void Kill();
-    int pid() const { return pid_; }
-
-private:
-    int pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string pending_;
 };
 
 struct ReceivedMail {
@@ -72,7 +54,7 @@ public:
 
 private:
     TempDir mailbox_{"corvane-mail"};
-    std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<testing::PipedProcess> process_;
     int port_ = 0;
 };
 

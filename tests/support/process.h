@@ -3,6 +3,7 @@
 // Starting the real program and peers (servers, senders) from tests and
 // benchmarks.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,6 +36,10 @@ struct SpawnOptions {
     bool stderrToStdout = false;  // both streams into stdoutPath
     // Descriptors of ours the child must not inherit (say, our end of a pipe).
     std::vector<int> closeFds{};
+    // Descriptors of ours that become the child's stdin and stdout (pipe
+    // ends); -1: as the paths above say.
+    int stdinFd = -1;
+    int stdoutFd = -1;
 };
 
 // The environment a child gets: `env` first, then every inherited variable
@@ -70,9 +75,13 @@ inline pid_t SpawnProcess(const SpawnOptions& options) {
     posix_spawn_file_actions_init(&actions);
     const int outputFlags = O_WRONLY | O_CREAT | (options.appendOutput ? O_APPEND : O_TRUNC);
     for (int fd : options.closeFds) posix_spawn_file_actions_addclose(&actions, fd);
-    if (!options.stdinPath.empty())
+    if (options.stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
+    else if (!options.stdinPath.empty())
         posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
-    if (!options.stdoutPath.empty())
+    if (options.stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
+    else if (!options.stdoutPath.empty())
         posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), outputFlags,
                                          0600);
     if (options.stderrToStdout)
@@ -164,6 +173,80 @@ public:
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+};
+
+// A peer the test talks to line by line over its stdin and stdout (a
+// scripted server, a service whose start line it waits for). Stopped when it
+// goes: SIGTERM, then SIGKILL after two seconds.
+class PipedProcess {
+public:
+    // stderr goes to `stderrPath`, or nowhere when it is empty; `env` as in
+    // SpawnOptions.
+    explicit PipedProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {},
+                          const std::string& stderrPath = "") {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        process_.Start({.argv = argv,
+                        .env = env,
+                        .stderrPath = stderrPath.empty() ? "/dev/null" : stderrPath,
+                        .stdinFd = in[0],
+                        .stdoutFd = out[1]});
+        ::close(in[0]);
+        ::close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~PipedProcess() {
+        if (in_ >= 0) ::close(in_);
+        if (out_ >= 0) ::close(out_);
+        process_.Stop(std::chrono::seconds(2));
+    }
+    PipedProcess(const PipedProcess&) = delete;
+    PipedProcess& operator=(const PipedProcess&) = delete;
+
+    // One line of its stdout (without CR LF) within the wait; false at its
+    // end or on time-out.
+    bool ReadLine(std::string* line, int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const size_t nl = pending_.find('\n');
+            if (nl != std::string::npos) {
+                *line = pending_.substr(0, nl);
+                if (!line->empty() && line->back() == '\r') line->pop_back();
+                pending_.erase(0, nl + 1);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  end - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0 || out_ < 0) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+            char buf[4096];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0) return false;
+            pending_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    void Write(const std::string& text) {
+        if (in_ < 0) return;
+        const ssize_t n = ::write(in_, text.data(), text.size());
+        (void)n;  // a peer that is gone shows in the next ReadLine
+    }
+    // Ends it at once, as a crash would.
+    void Kill() { process_.Kill(); }
+    pid_t pid() const { return process_.pid(); }
+
+private:
+    ChildProcess process_;
+    int in_ = -1, out_ = -1;
+    std::string pending_;
 };
 
 // Runs a program and waits; true when it exits with 0. Output goes to `log`.
