@@ -81,7 +81,7 @@ TEST(SmtpAiosmtpd, WrongPasswordOrUntrustedCertificateSendsNothing) {
 
     // The same server is refused when its CA is not trusted.
     const TestPki& pki = TestPki::Get();
-    setenv("SSL_CERT_FILE", pki.untrustedCert.c_str(), 1);
+    setenv("SSL_CERT_FILE", pki.strangerCa.c_str(), 1);
     s.password = "right-one";
     result = SendMail(s, "ops@example.com", "subject", "body");
     setenv("SSL_CERT_FILE", pki.caFile.c_str(), 1);

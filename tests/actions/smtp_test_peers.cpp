@@ -35,31 +35,16 @@ bool Shell(const std::string& command) {
 }
 
 const TestPki& TestPki::Get() {
-    static TestPki pki = [] {
+    static const TestPki pki = [] {
+        const testing::TestCertificates& certs = testing::TestCertificates::Shared();
+        if (!certs.ok()) throw std::runtime_error("making the test CA failed: " + certs.Log());
         TestPki p;
-        static const TempDir folder("corvane-mail-pki");
-        p.dir = folder.path();
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        std::string script =
-            "cd " + p.dir + " && exec >/dev/null 2>&1 && " + "openssl req -x509" + ec +
-            " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvane Test CA' && " +
-            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > good.ext && " +
-            "printf 'subjectAltName=DNS:mail.invalid.example\\n' > wrong.ext && " +
-            "for n in good wrong; do openssl req -new" + ec +
-            " -keyout $n.key -out $n.csr -subj /CN=$n && " +
-            "openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-            "-extfile $n.ext -out $n.pem || exit 1; done && " +
-            "openssl req -x509" + ec +
-            " -keyout untrusted.key -out untrusted.pem -days 2 -subj /CN=localhost -addext "
-            "subjectAltName=DNS:localhost,IP:127.0.0.1";
-        if (!Shell(script)) throw std::runtime_error("making the test CA failed");
-        p.caFile = p.dir + "/ca.pem";
-        p.goodCert = p.dir + "/good.pem";
-        p.goodKey = p.dir + "/good.key";
-        p.wrongCert = p.dir + "/wrong.pem";
-        p.wrongKey = p.dir + "/wrong.key";
-        p.untrustedCert = p.dir + "/untrusted.pem";
-        p.untrustedKey = p.dir + "/untrusted.key";
+        p.caFile = certs.Path("ca.pem");
+        p.goodCert = certs.Path("server.pem");
+        p.goodKey = certs.Path("server.key");
+        p.wrongCert = certs.Path("client.pem");
+        p.wrongKey = certs.Path("client.key");
+        p.strangerCa = certs.Path("stranger-ca.pem");
         setenv("SSL_CERT_FILE", p.caFile.c_str(), 1);
         return p;
     }();

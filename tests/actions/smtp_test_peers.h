@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actions/smtp_client.h"
+#include "support/certificates.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -26,11 +27,12 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
 // Runs a command line through /bin/sh; true on exit status 0.
 bool Shell(const std::string& command);
 
-// A CA and certificates made once per test program: "good" names localhost
-// and 127.0.0.1, "wrong" names only mail.invalid.example. The CA file is put
+// The test program's CA set (support/certificates.h) as the mail tests use
+// it: "good" names localhost and 127.0.0.1, "wrong" is from the same CA for
+// another name, "strangerCa" is a CA that issued neither. The CA file is put
 // into SSL_CERT_FILE, the way an administrator points OpenSSL at a private CA.
 struct TestPki {
-    std::string dir, caFile, goodCert, goodKey, wrongCert, wrongKey, untrustedCert, untrustedKey;
+    std::string caFile, goodCert, goodKey, wrongCert, wrongKey, strangerCa;
     static const TestPki& Get();
 };
 
