@@ -57,7 +57,7 @@ using namespace corvane;
 using bench::CpuSeconds;
 using bench::ReadText;
 using bench::Spawn;
-using bench::WaitUntil;
+using bench::WaitFor;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -284,8 +284,8 @@ public:
                                        "--callgrind-out-file=" + folder_ + "/callgrind.out"});
         }
         pid_ = Spawn(args, env, folder_ + "/stderr");
-        ok_ = pid_ > 0 && WaitUntil([&] { return Stderr().find("receiving") != std::string::npos; },
-                                    std::chrono::seconds(300));
+        ok_ = pid_ > 0 && WaitFor([&] { return Stderr().find("receiving") != std::string::npos; },
+                                  std::chrono::seconds(300));
         if (!ok_) std::printf("    service did not start: %s\n", Stderr().c_str());
     }
     ~Service() {
@@ -380,7 +380,7 @@ size_t SendFromMany(int port, int rate, int seconds, const char* word, int every
 size_t WaitStored(const Service& service, const char* word, size_t sent) {
     size_t stored = 0;
     auto changed = Clock::now();
-    WaitUntil(
+    WaitFor(
         [&] {
             const size_t now = service.Stored(word);
             if (now != stored) changed = Clock::now();
@@ -405,7 +405,7 @@ void Measure(const Options& o, const char* what, const CCorvaneDoc& doc, const s
     const size_t warm = SendFromMany(service.port(), o.rate, warmSeconds, "warm", o.every);
     WaitStored(service, " warm ", warm);
     if (tracked) {
-        WaitUntil(
+        WaitFor(
             [&] {
                 return ReadText(HeardHostsPath(service.data()))
                            .find(SenderAddress(kSenders - 1) + " ") != std::string::npos;
@@ -505,7 +505,7 @@ void Storm(const Options& o, int rate, int seconds, int minute) {
     };
     // The last window's digest comes when it ends; then a few seconds more
     // show that nothing else follows.
-    WaitUntil(count, std::chrono::seconds(windowSeconds + 60));
+    WaitFor(count, std::chrono::seconds(windowSeconds + 60));
     const auto settle = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < settle) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     count();

@@ -21,6 +21,7 @@
 #include "support/files.h"
 #include "support/net.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace corvane::bench {
 
@@ -35,14 +36,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::
         {.argv = args, .env = extraEnv, .stdoutPath = "/dev/null", .stderrPath = stderrPath});
 }
 
-inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// The tests' polling serves here too.
+using testing::WaitFor;
 
 // The tests' file reader serves here too.
 inline constexpr auto& ReadText = testing::ReadFile;

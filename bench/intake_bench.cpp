@@ -27,7 +27,7 @@ using corvane::bench::FreeUdpPort;
 using corvane::bench::StartCorvane;
 using corvane::bench::StartRsyslog;
 using corvane::bench::Stop;
-using corvane::bench::WaitUntil;
+using corvane::bench::WaitFor;
 using corvane::testing::UdpPortTaken;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
@@ -90,7 +90,7 @@ Result RunCorvane(const std::string& binary, size_t count, const std::string& wo
     const int port = FreeUdpPort();
     const pid_t pid = StartCorvane(binary, work, {"CORVANE_SYSLOG_PORT=" + std::to_string(port)});
     Result r;
-    if (pid > 0 && WaitUntil([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
+    if (pid > 0 && WaitFor([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
         const double cpu = CpuSeconds(pid);
         r = Measure(port, count, work + "/corvane", ".log");
         r.cpu = CpuSeconds(pid) - cpu;
@@ -111,7 +111,7 @@ Result RunRsyslog(const std::string& binary, size_t count, const std::string& wo
                          "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" +
                          std::to_string(port) + "\" rcvbufSize=\"16m\" ruleset=\"bench\")\n");
     Result r;
-    if (pid > 0 && WaitUntil([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
+    if (pid > 0 && WaitFor([&] { return UdpPortTaken(port); }, std::chrono::seconds(10))) {
         const double cpu = CpuSeconds(pid);
         r = Measure(port, count, dir + "/out", ".log");
         r.cpu = CpuSeconds(pid) - cpu;

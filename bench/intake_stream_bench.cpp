@@ -33,7 +33,7 @@ using corvane::bench::FolderLines;
 using corvane::bench::StartCorvane;
 using corvane::bench::StartRsyslog;
 using corvane::bench::Stop;
-using corvane::bench::WaitUntil;
+using corvane::bench::WaitFor;
 using corvane::testing::ConnectTcp;
 using corvane::testing::FreeTcpPort;
 using corvane::testing::TcpListening;
@@ -206,7 +206,7 @@ void Compare(bool tls, size_t count, const std::string& work) {
     const std::string ours = work + "/" + what + "-corvane";
     const pid_t corvane = StartCorvane(CORVANE_BINARY, ours, {}, listen);
     Result a;
-    if (WaitUntil([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
+    if (WaitFor([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
         a = Measure(corvane, port, ctx, count, ours + "/corvane");
         Print("corvane", count, a);
     } else {
@@ -231,7 +231,7 @@ void Compare(bool tls, size_t count, const std::string& work) {
     }
     const pid_t rsyslog = StartRsyslog("/usr/sbin/rsyslogd", dir, input);
     Result b;
-    if (WaitUntil([&] { return TcpListening(theirPort); }, std::chrono::seconds(10))) {
+    if (WaitFor([&] { return TcpListening(theirPort); }, std::chrono::seconds(10))) {
         b = Measure(rsyslog, theirPort, ctx, count, dir + "/out");
         Print("rsyslog", count, b);
     } else {
@@ -257,7 +257,7 @@ void Idle(size_t count, int idle, const std::string& work) {
         "[[listen]]\nprotocol = \"tcp\"\naddress = \"127.0.0.1\"\nport = " + std::to_string(port) +
             "\nmax_connections = " + std::to_string(idle + 100) +
             "\nmax_connections_per_address = " + std::to_string(idle + 100) + "\n");
-    if (!WaitUntil([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
+    if (!WaitFor([&] { return TcpListening(port); }, std::chrono::seconds(10))) {
         std::fprintf(stderr, "corvane did not listen; see %s/corvane.stderr\n", dir.c_str());
         Stop(corvane);
         return;

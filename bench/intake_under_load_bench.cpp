@@ -55,7 +55,7 @@ using bench::CpuSeconds;
 using bench::FreeUdpPort;
 using bench::ReadText;
 using bench::Spawn;
-using bench::WaitUntil;
+using bench::WaitFor;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -239,7 +239,7 @@ void Run(const Scenario& s, const Options& o) {
               {"CORVANE_DATA_DIR=" + data, "CORVANE_SYSLOG_PORT=" + std::to_string(port)},
               folder + "/stderr");
     if (service < 0 ||
-        !WaitUntil(
+        !WaitFor(
             [&] { return ReadText(folder + "/stderr").find("receiving") != std::string::npos; },
             std::chrono::seconds(60))) {
         std::printf("    service did not start: %s\n", ReadText(folder + "/stderr").c_str());
@@ -258,7 +258,7 @@ void Run(const Scenario& s, const Options& o) {
             command.insert(command.begin() + 2, {"-e", "flock"});
         }
         tracer = Spawn(command, {}, folder + "/perf.err");
-        WaitUntil([&] { return fs::exists(trace); }, std::chrono::seconds(10));
+        WaitFor([&] { return fs::exists(trace); }, std::chrono::seconds(10));
     }
     const double cpuBefore = CpuSeconds(service);
     const auto start = Clock::now();
@@ -294,7 +294,7 @@ void Run(const Scenario& s, const Options& o) {
     }
     // The background work may outlast the stream (a large export): its peak
     // memory counts, so wait for it (at most 10 minutes).
-    if (s.done) WaitUntil([&] { return doneAt >= 0; }, std::chrono::minutes(10));
+    if (s.done) WaitFor([&] { return doneAt >= 0; }, std::chrono::minutes(10));
     const unsigned long drops = KernelDrops(port);
     const long peak = PeakKiB(service);
     const double cpu = CpuSeconds(service) - cpuBefore;

@@ -15,21 +15,11 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace corvane::testing {
 
 namespace fs = std::filesystem;
-
-// Polls until `done` holds; gives up after a generous while so a broken
-// build fails instead of hanging. Never used to judge speed.
-inline bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 // A real program that records who ran it and its arguments: one file per
 // run, "out.<pid>", holding pid, uid, $USER and the blocked-signal mask on
@@ -84,7 +74,7 @@ struct ArgvRecorder {
     }
 
     bool WaitForRuns(size_t count) const {
-        return WaitUntil([&] { return Runs().size() >= count; });
+        return WaitFor([&] { return Runs().size() >= count; }, std::chrono::seconds(20));
     }
 };
 

@@ -45,8 +45,8 @@ struct Service {
         }
         process = std::make_unique<PipedProcess>(
             std::vector<std::string>{CORVANE_BINARY, "/service"}, env, top + "/stderr.txt");
-        EXPECT_TRUE(WaitUntil(
-            [&] { return Stderr().find("receiving syslog") != std::string::npos; }, 20000))
+        EXPECT_TRUE(WaitFor([&] { return Stderr().find("receiving syslog") != std::string::npos; },
+                            std::chrono::seconds(20)))
             << Stderr();
     }
     ~Service() { process.reset(); }
@@ -127,17 +127,17 @@ TEST(AlertService, ASilentHostRaisesAnEventThatMailsTheAdministrator) {
 
     // It speaks again: one Informational event, which this action ignores.
     ASSERT_TRUE(sender.Send("<13>router: back"));
-    ASSERT_TRUE(WaitUntil([&] { return service.Internal().size() >= 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return service.Internal().size() >= 2; }, std::chrono::seconds(20)));
     const EventRecord back = service.Internal()[1];
     EXPECT_EQ(back.priority, "Internal.Informational");
     EXPECT_EQ(back.message.rfind("events from 127.0.0.1 again after ", 0), 0u) << back.message;
     // The heard senders are kept in the data folder.
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitFor(
         [&] {
             return ReadFile(service.folder + "/heard-hosts.txt").find("127.0.0.1 ") !=
                    std::string::npos;
         },
-        20000));
+        std::chrono::seconds(20)));
     // Silent again by now, perhaps: every mail is about a silence.
     for (const auto& mail : smtp.Mails()) {
         EXPECT_EQ(HeaderFields(mail.content)["Subject"], "no events from 127.0.0.1 for 1 minutes");
@@ -166,7 +166,8 @@ TEST(AlertService, TwentyFiveFailedLoginsInAMinuteRaiseOneThresholdEvent) {
     // marker sent once the first one is stored comes in a later batch.
     for (const char* marker : {"marker one", "marker two"}) {
         ASSERT_TRUE(sender.Send(std::string("<38>") + marker));
-        ASSERT_TRUE(WaitUntil([&] { return service.Has(marker); }, 20000)) << service.Stderr();
+        ASSERT_TRUE(WaitFor([&] { return service.Has(marker); }, std::chrono::seconds(20)))
+            << service.Stderr();
     }
     const auto internal = service.Internal();
     ASSERT_EQ(internal.size(), 1u);

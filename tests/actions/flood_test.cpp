@@ -42,7 +42,8 @@ TEST(ActionFlood, ThreadsAndProcessesStayBounded) {
     });
     for (int i = 0; i < 100000; ++i) dispatch.OnEventAccepted(ev, doc);
     // Let the started programs pile up to their bound.
-    WaitUntil([&] { return workers.RunningPrograms() >= limits.runningPrograms; }, 10);
+    WaitFor([&] { return workers.RunningPrograms() >= limits.runningPrograms; },
+            std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     done = true;
     watcher.join();

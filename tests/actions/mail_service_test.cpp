@@ -52,8 +52,8 @@ TEST(MailService, MatchingDatagramMailsEachRecipient) {
         {"CORVANE_DATA_DIR=" + folder, "CORVANE_SYSLOG_PORT=" + std::to_string(port),
          "SSL_CERT_FILE=" + pki.caFile},
         log);
-    ASSERT_TRUE(WaitUntil(
-        [&] { return ReadFile(log).find("receiving syslog") != std::string::npos; }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("receiving syslog") != std::string::npos; },
+                        std::chrono::seconds(20)))
         << ReadFile(log);
 
     SendDatagram(port, "<13>nothing to see");

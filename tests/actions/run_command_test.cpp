@@ -87,7 +87,8 @@ TEST(RunCommand, HostileMessageReachesTheProgramAsOneArgumentByteForByte) {
     EXPECT_EQ(runs[0].uid, static_cast<long>(getuid()));
     EXPECT_EQ(runs[0].blockedSignals, "0000000000000000");
     // Reaped: no zombie is left behind.
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists("/proc/" + std::to_string(runs[0].pid)); }));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists("/proc/" + std::to_string(runs[0].pid)); },
+                        std::chrono::seconds(20)));
 }
 
 TEST(RunCommand, TwoActionsFireForOneEventAndMissingProgramsAreDropped) {
@@ -104,7 +105,7 @@ TEST(RunCommand, TwoActionsFireForOneEventAndMissingProgramsAreDropped) {
     CActionWorkers workers;
     CActionDispatch(workers).OnEventAccepted(Event("m"), doc);
     ASSERT_TRUE(recorder.WaitForRuns(2));
-    ASSERT_TRUE(WaitUntil([&] { return workers.RunningPrograms() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return workers.RunningPrograms() == 0; }, std::chrono::seconds(20)));
     std::set<std::vector<std::string>> seen;
     for (const auto& run : recorder.Runs()) seen.insert(run.args);
     std::set<std::vector<std::string>> expected{{"first", "m"}, {"second"}};
@@ -129,7 +130,7 @@ TEST(RunCommand, ReapingLeavesOtherChildrenToTheirOwnWaiters) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
     ASSERT_TRUE(recorder.WaitForRuns(5));
-    EXPECT_TRUE(WaitUntil([&] { return slots->Running() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return slots->Running() == 0; }, std::chrono::seconds(20)));
 }
 
 // A real local user, created for the test and removed after it.
@@ -170,7 +171,7 @@ protected:
             CSyslogThreadRun({{recorder.program.string(), label}, name_, "", password}, slots)
                 .Run();
         }
-        EXPECT_TRUE(WaitUntil([&] { return slots->Running() == 0; }));
+        EXPECT_TRUE(WaitFor([&] { return slots->Running() == 0; }, std::chrono::seconds(20)));
         return recorder.Runs();
     }
 

@@ -73,21 +73,25 @@ TEST(ServiceActions, MatchingDatagramsStartTheProgramAndWriteTheLogEntryOthersNo
     ASSERT_GT(pid, 0);
 
     // Ready once a non-matching datagram is stored; it fires nothing.
-    ASSERT_TRUE(WaitUntil([&] {
-        SendDatagram(port, "<14>ping");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (const auto& e : fs::directory_iterator(data)) {
-            if (e.path().extension() == ".log") return true;
-        }
-        return false;
-    })) << ReadFile(stderrPath);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SendDatagram(port, "<14>ping");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (const auto& e : fs::directory_iterator(data)) {
+                if (e.path().extension() == ".log") return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << ReadFile(stderrPath);
 
     const std::string hostile = "alarm \"disk\" 'full'; $(id) `id` $host";
     SendDatagram(port, "<11>" + hostile);
     SendDatagram(port, "<14>quiet please");
     SendDatagram(port, "<12>alarm two");
     ASSERT_TRUE(recorder.WaitForRuns(2)) << ReadFile(stderrPath);
-    ASSERT_TRUE(WaitUntil([&] { return log.Drain() >= 2; })) << ReadFile(stderrPath);
+    ASSERT_TRUE(WaitFor([&] { return log.Drain() >= 2; }, std::chrono::seconds(20)))
+        << ReadFile(stderrPath);
 
     kill(pid, SIGTERM);
     int status = 0;
@@ -143,10 +147,13 @@ TEST(ServiceActions, DateVariableFollowsTheServiceLocale) {
          "LOCPATH=" + locales.string(), "LANG=de_DE.UTF-8", "LC_ALL=", "LC_TIME=", "TZ=UTC"},
         stderrPath, {"CORVANE_"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitUntil([&] {
-        SendDatagram(port, "<14>when now");
-        return !recorder.Runs().empty();
-    })) << ReadFile(stderrPath);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SendDatagram(port, "<14>when now");
+            return !recorder.Runs().empty();
+        },
+        std::chrono::seconds(20)))
+        << ReadFile(stderrPath);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 

@@ -21,15 +21,6 @@
 
 namespace corvane::mailtest {
 
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 bool Shell(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }
@@ -92,7 +83,8 @@ std::vector<ReceivedMail> AiosmtpdServer::Mails() const {
 }
 
 bool AiosmtpdServer::WaitForMails(size_t count, int milliseconds) const {
-    return WaitUntil([&] { return Mails().size() >= count; }, milliseconds);
+    return WaitFor([&] { return Mails().size() >= count; },
+                   std::chrono::milliseconds(milliseconds));
 }
 
 bool ScriptedServer::Conn::ReadLine(std::string* line, int milliseconds) {

@@ -16,13 +16,14 @@
 #include "support/certificates.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace corvane::mailtest {
 
 using testing::PipedProcess;
 using testing::ReadFile;
 using testing::TempDir;
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
+using testing::WaitFor;
 
 // Runs a command line through /bin/sh; true on exit status 0.
 bool Shell(const std::string& command);

@@ -34,14 +34,14 @@ TEST(WorkerPool, DropsWhatDoesNotFitAndReportsTheCountOncePerInterval) {
                 ++ran;
             });
         }
-        ASSERT_TRUE(WaitUntil([&] { return started == 2; }));
+        ASSERT_TRUE(WaitFor([&] { return started == 2; }, std::chrono::seconds(20)));
         for (int i = 0; i < 100; ++i) accepted += pool.Submit([&] { ++ran; });
         EXPECT_EQ(accepted, 5);
         EXPECT_EQ(pool.Dropped(), 97u);
         release.set_value();
-        ASSERT_TRUE(WaitUntil([&] { return ran == 5; }));
+        ASSERT_TRUE(WaitFor([&] { return ran == 5; }, std::chrono::seconds(20)));
         EXPECT_TRUE(pool.Submit([&] { ++ran; }));  // room again
-        ASSERT_TRUE(WaitUntil([&] { return ran == 6; }));
+        ASSERT_TRUE(WaitFor([&] { return ran == 6; }, std::chrono::seconds(20)));
     }
     std::lock_guard lock(reportMutex);
     ASSERT_EQ(reports.size(), 2u);
@@ -63,13 +63,15 @@ TEST(WorkerPool, HeldBackDropsAreReportedAfterTheInterval) {
         },
         std::chrono::milliseconds(1));
     pool.Submit([&] { gate.wait(); });
-    WaitUntil([&] { return !pool.Submit([] {}) && pool.Dropped() >= 3; });
+    WaitFor([&] { return !pool.Submit([] {}) && pool.Dropped() >= 3; }, std::chrono::seconds(20));
     release.set_value();
     // However the drops fell between reports, every one is told in the end.
-    EXPECT_TRUE(WaitUntil([&] {
-        std::lock_guard lock(reportMutex);
-        uint64_t told = 0;
-        for (const auto& r : reports) told += std::stoull(r);
-        return told == pool.Dropped();
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard lock(reportMutex);
+            uint64_t told = 0;
+            for (const auto& r : reports) told += std::stoull(r);
+            return told == pool.Dropped();
+        },
+        std::chrono::seconds(20)));
 }

@@ -19,19 +19,9 @@
 
 #include "engine/process_test_util.h"
 #include "support/files.h"
+#include "support/wait.h"
 
 namespace corvane::testing {
-
-// Waits until the condition holds, for at most `limit`; returns the last result.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // Bytes of every *.log file of the folder, in name order.
 inline std::string ReadAllLogs(const std::string& folder) {
