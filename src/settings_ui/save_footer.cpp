@@ -36,7 +36,7 @@ CSyslogToolsFooter::CSyslogToolsFooter(CCorvaneApp& app, CCorvaneView& view, Hoo
     layout->addWidget(save_);
     layout->addWidget(cancel_);
 
-    connect(save_, &QPushButton::clicked, this, [this] { SaveAndClose(); });
+    connect(save_, &QPushButton::clicked, this, [this] { ApplySettings(); });
     connect(cancel_, &QPushButton::clicked, this, &CSyslogToolsFooter::Close);
     connect(&view_, &CCorvaneView::pageShown, this, &CSyslogToolsFooter::PageShown);
     view_.SetLeaveGuard([this](PageId, PageId) { return ConfirmLeave(); });
@@ -112,7 +112,7 @@ bool CSyslogToolsFooter::SaveVisiblePage() {
     return saved;
 }
 
-bool CSyslogToolsFooter::SaveAndClose() {
+bool CSyslogToolsFooter::ApplySettings() {
     if (!SaveVisiblePage()) return false;
     Close();
     return true;

@@ -28,7 +28,7 @@ public:
     // The Save button: saves the visible page (see SaveSettingsPage), then
     // returns to the page the settings page was opened from. False, staying
     // on the page, when nothing could be saved.
-    bool SaveAndClose();
+    bool ApplySettings();
     // Cancel: returns without saving anything.
     void Close();
     // Leaving a page with unsaved changes asks Save, Discard or Cancel;

@@ -105,7 +105,7 @@ TEST(ActionsEndToEnd, SavedActionFiresInTheRunningEngineAndExportsRun) {
     auto* exportPage = frame.View()->Page(PageId::Export);
     exportPage->findChild<QCheckBox*>("textExportCheck")->click();
     exportPage->findChild<QLineEdit*>("folderInput")->setText(QString::fromStdString(exportDir));
-    footer->SaveAndClose();
+    footer->ApplySettings();
     EXPECT_EQ(app.settings.Get()->exportText, 1);
     EXPECT_EQ(app.settings.Get()->actions.count("Disk alarm"), 1u);
 

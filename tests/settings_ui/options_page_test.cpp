@@ -119,7 +119,7 @@ TEST(OptionsPage, HandMadeDateFormatShowsNoSelectionAndSurvivesSave) {
     EXPECT_EQ(w.Find<QComboBox>("dateList")->currentIndex(), -1);
     EXPECT_EQ(w.Find<QComboBox>("timeList")->currentIndex(), -1);
     w.Find<QRadioButton>("hostsNameRadio")->click();
-    ASSERT_TRUE(Footer(w)->SaveAndClose());
+    ASSERT_TRUE(Footer(w)->ApplySettings());
     EXPECT_EQ(w.FileSettings().dateTimeFormat, "%Y%m%d-%H%M");
 }
 
@@ -271,7 +271,7 @@ TEST(OptionsPage, SaveRefusesToOverwriteASettingsFileThatFailedToLoad) {
     w.frame->Navigate(Command::Options);
     w.Find<QRadioButton>("hostsNameRadio")->click();
     w.Find<QRadioButton>("startServiceRadio")->click();
-    EXPECT_FALSE(Footer(w)->SaveAndClose());
+    EXPECT_FALSE(Footer(w)->ApplySettings());
     EXPECT_EQ(w.FileBytes(), "damaged");
     ASSERT_EQ(w.messages.size(), 1u);
     EXPECT_NE(w.messages[0].find("not overwritten"), std::string::npos);
