@@ -47,17 +47,16 @@ CSyslogScanThread::~CSyslogScanThread() {
 }
 
 Result<void> CSyslogScanThread::Start() {
-    auto fail = [](const std::string& why) { return Fail(why); };
     const std::string temp = path_ + "." + std::to_string(::getpid()) + ".new";
     if (!platform::UnixAddressOf(temp))
-        return fail("the monitor socket path " + path_ + " is too long");
+        return Fail("the monitor socket path " + path_ + " is too long");
 
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
-            return fail(path_ + " exists and is not a socket; it is left alone");
+            return Fail(path_ + " exists and is not a socket; it is left alone");
         if (SomeoneListens(path_))
-            return fail("another Corvane window already listens on " + path_);
+            return Fail("another Corvane window already listens on " + path_);
     }
     struct stat folder {};
     if (::stat(platform::FolderOf(path_).c_str(), &folder) == 0) folderGid_ = folder.st_gid;
@@ -73,7 +72,7 @@ Result<void> CSyslogScanThread::Start() {
         const std::string why = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        return fail("cannot listen on " + path_ + ": " + why);
+        return Fail("cannot listen on " + path_ + ": " + why);
     }
     listenFd_ = fd;
     struct stat bound {};
